@@ -1,0 +1,24 @@
+// Paths under the application folder.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zenk {
+
+// The native separator.
+inline constexpr char kSep = '/';
+
+// Joins folder and name with exactly one separator between them, whether or not the
+// folder already ends in one.
+std::string JoinPath(std::string_view folder, std::string_view name);
+
+// The folder with exactly one trailing separator (AppFolder).
+std::string WithTrailingSep(std::string_view folder);
+
+// The path of a file named `name` in `folder`, found without regard to letter case
+// (archives made on DOS or Windows store names in any case). When no file matches,
+// the path with the name as given.
+std::string FindNoCase(std::string_view folder, std::string_view name);
+
+}  // namespace zenk
