@@ -96,6 +96,7 @@ struct FixedText {
 
     FixedText() { c.fill(u' '); }
     FixedText(std::u16string_view s) { assign(s); }       // NOLINT: reads like Text(n) = s
+    FixedText(const char16_t* s) { assign(s); }           // NOLINT
     FixedText& operator=(std::u16string_view s) { assign(s); return *this; }
     FixedText& operator=(const char16_t* s) { assign(s); return *this; }
 
@@ -110,6 +111,7 @@ struct FixedText {
     char16_t operator[](int i) const { return c[size_t(i)]; }
     bool operator==(const FixedText& o) const = default;
     bool operator==(std::u16string_view s) const { return view() == s; }
+    bool operator==(const char16_t* s) const { return view() == std::u16string_view(s); }
 };
 
 }  // namespace zenk
