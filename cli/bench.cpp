@@ -1,0 +1,134 @@
+// zenk-cli bench: the whole prediction over the sample meetings with fixed seeds, reports
+// kept in memory. The signature covers every report byte, so any change of behaviour
+// shows as a changed signature.
+#include <dirent.h>
+#include <strings.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+
+#include "common.h"
+#include "paths.h"
+#include "run.h"
+#include "text.h"
+
+namespace zenk::cli {
+
+namespace {
+
+const char* const kBenchUsage =
+    "usage: zenk-cli bench [--app-folder DIR] [--rounds N]\n"
+    "\n"
+    "Predicts every archive of DIR/JraData (the bundled sample folder by default) with fixed\n"
+    "seeds in a scratch copy, keeping the reports in memory, and prints a signature of all\n"
+    "report bytes and the time taken. N rounds repeat the whole set (default 1).\n";
+
+// Reports written to memory instead of disk.
+class MemoryStore : public ReportStore {
+public:
+    bool writeWhole(const std::string& path, std::string_view bytes, std::string&) override {
+        files[path] = std::string(bytes);
+        return true;
+    }
+    bool rename(const std::string& from, const std::string& to, std::string&) override {
+        files[to] = std::move(files[from]);
+        files.erase(from);
+        return true;
+    }
+    void remove(const std::string& path) override { files.erase(path); }
+    std::map<std::string, std::string> files;
+};
+
+uint64_t Fnv1a(uint64_t h, std::string_view bytes) {
+    for (unsigned char c : bytes) {
+        h ^= c;
+        h *= 0x100000001b3ULL;
+    }
+    return h;
+}
+
+std::string DefaultSampleFolder() {
+    std::string beside = JoinPath(ExecutableFolder(), "sample");
+    if (std::filesystem::is_directory(beside)) return beside;
+    return ZENK_SAMPLE;
+}
+
+}  // namespace
+
+int Bench(std::vector<std::string> args) {
+    if (WantsHelp(args)) {
+        std::cout << kBenchUsage;
+        return kOk;
+    }
+    bool named = false;
+    for (const std::string& a : args) named = named || a.rfind("--app-folder", 0) == 0;
+    std::string source;
+    if (!TakeAppFolder(args, source)) return kUsage;
+    if (!named) source = DefaultSampleFolder();
+    long rounds = 1;
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--rounds" && i + 1 < args.size()) {
+            rounds = std::strtol(args[++i].c_str(), nullptr, 10);
+            if (rounds < 1) return UsageError("--rounds needs a positive number", kBenchUsage);
+        } else {
+            return UsageError("unexpected argument " + args[i], kBenchUsage);
+        }
+    }
+
+    // A scratch application folder: the run extracts into it and deletes what it extracted.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path work = fs::temp_directory_path(ec) / ("zenk-bench-" + std::to_string(::getpid()));
+    fs::create_directories(work / "JraData", ec);
+    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
+        fs::copy_file(FindNoCase(source, table), work / table, fs::copy_options::overwrite_existing, ec);
+    std::vector<std::u16string> names = ArchiveNames(source);
+    for (const std::u16string& name : names)
+        fs::copy_file(fs::path(JoinPath(JoinPath(source, "JraData"), ToUtf8(name))),
+                      work / "JraData" / ToUtf8(name), fs::copy_options::overwrite_existing, ec);
+    if (names.empty()) {
+        PrintError(u"no archives in " + FromUtf8(JoinPath(source, "JraData")));
+        fs::remove_all(work, ec);
+        return kFailed;
+    }
+
+    SilentHost host;
+    ScratchCollection none;
+    RunState state;
+    MemoryStore store;
+    RunOptions options;
+    options.seed = 20261212;
+    options.store = &store;
+    uint64_t signature = 0xcbf29ce484222325ULL;
+    int meetings = 0, races = 0;
+    bool failed = false;
+    auto start = std::chrono::steady_clock::now();
+    for (long round = 0; round < rounds; ++round) {
+        for (const std::u16string& name : names) {
+            std::u16string key = name.substr(0, name.size() - 4);
+            RunSummary s = RunPrediction(state, work.string(), key, host, none, options);
+            if (s.outcome != RunOutcome::Done) {
+                failed = true;
+                continue;
+            }
+            ++meetings;
+            races += s.racesPredicted;
+            for (const auto& [path, bytes] : store.files) signature = Fnv1a(signature, bytes);
+            store.files.clear();
+        }
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    fs::remove_all(work, ec);
+
+    std::printf("meetings %d  races %d  time %.3f s  (%.2f ms per meeting)\n", meetings, races,
+                seconds, meetings ? seconds * 1000 / meetings : 0.0);
+    std::printf("signature %016llx\n", static_cast<unsigned long long>(signature));
+    return failed ? kFailed : kOk;
+}
+
+}  // namespace zenk::cli

@@ -1,0 +1,98 @@
+#include "common.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+
+#include "text.h"
+
+namespace zenk::cli {
+
+void ConsoleHost::message(const std::u16string& text, const std::u16string& title, MessageIcon) {
+    std::u16string line = text;
+    for (char16_t& c : line)
+        if (c == u'\n' || c == u'\r') c = u' ';
+    std::cerr << ToUtf8(title) << ": " << ToUtf8(line) << "\n";
+}
+
+std::string ExecutableFolder() {
+    char buffer[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return ".";
+    std::string path(buffer, size_t(n));
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+}
+
+bool TakeAppFolder(std::vector<std::string>& args, std::string& folder) {
+    folder = ExecutableFolder();
+    for (size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--app-folder") {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
+                std::cerr << "zenk-cli: --app-folder needs a folder\n";
+                return false;
+            }
+            folder = args[i + 1];
+            args.erase(args.begin() + std::ptrdiff_t(i), args.begin() + std::ptrdiff_t(i + 2));
+            return true;
+        }
+        if (args[i].rfind("--app-folder=", 0) == 0) {
+            folder = args[i].substr(13);
+            args.erase(args.begin() + std::ptrdiff_t(i));
+            if (folder.empty()) {
+                std::cerr << "zenk-cli: --app-folder needs a folder\n";
+                return false;
+            }
+            return true;
+        }
+    }
+    return true;
+}
+
+bool WantsHelp(const std::vector<std::string>& args) {
+    for (const std::string& a : args)
+        if (a == "-h" || a == "--help") return true;
+    return false;
+}
+
+void PrintUtf8(const std::u16string& text) { std::cout << ToUtf8(text); }
+
+void PrintError(const std::u16string& text) { std::cerr << ToUtf8(text) << "\n"; }
+
+int UsageError(const std::string& text, const char* usage) {
+    std::cerr << "zenk-cli: " << text << "\n" << usage;
+    return kUsage;
+}
+
+}  // namespace zenk::cli
+
+#include <dirent.h>
+#include <strings.h>
+
+#include <algorithm>
+
+#include "meetings.h"
+#include "paths.h"
+
+namespace zenk::cli {
+
+std::vector<std::u16string> ArchiveNames(const std::string& appFolder) {
+    std::vector<std::u16string> names;
+    std::string folder = JoinPath(appFolder, "JraData");
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (dirent* e = ::readdir(dir)) {
+        std::string name = e->d_name;
+        if (name.size() > 4 && name[0] != '.' &&
+            strcasecmp(name.c_str() + name.size() - 4, ".lzh") == 0)
+            names.push_back(FromUtf8(name));
+    }
+    ::closedir(dir);
+    std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
+        return MeetingLabel(RemoveExtension(a)) < MeetingLabel(RemoveExtension(b));
+    });
+    return names;
+}
+
+}  // namespace zenk::cli

@@ -1,0 +1,54 @@
+// What every command of zenk-cli shares: the application folder, the host that prints
+// the engine's messages, and argument helpers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "port.h"
+
+namespace zenk::cli {
+
+// Exit codes.
+inline constexpr int kOk = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kUsage = 2;
+
+// Prints message boxes to standard error and goes on; progress is not shown.
+class ConsoleHost : public Host {
+public:
+    void setProgress(const std::u16string& text) override { progress_ = text; }
+    std::u16string progress() const override { return progress_; }
+    void message(const std::u16string& text, const std::u16string& title,
+                 MessageIcon icon) override;
+
+private:
+    std::u16string progress_;
+};
+
+// The folder of the running executable.
+std::string ExecutableFolder();
+
+// Takes "--app-folder DIR" (or "--app-folder=DIR") out of args; the executable's folder
+// when it is absent. False with a message on standard error when DIR is missing.
+bool TakeAppFolder(std::vector<std::string>& args, std::string& folder);
+
+// True when args holds -h or --help.
+bool WantsHelp(const std::vector<std::string>& args);
+
+void PrintUtf8(const std::u16string& text);        // to standard output
+void PrintError(const std::u16string& text);       // to standard error, with a newline
+int UsageError(const std::string& text, const char* usage);
+
+int Predict(std::vector<std::string> args);
+int List(std::vector<std::string> args);
+int Show(std::vector<std::string> args);
+int Bench(std::vector<std::string> args);
+
+}  // namespace zenk::cli
+
+namespace zenk::cli {
+// The archive file names of JraData ("*.lzh", any letter case), in the order of their
+// labels, as the prediction dialog lists them.
+std::vector<std::u16string> ArchiveNames(const std::string& appFolder);
+}  // namespace zenk::cli

@@ -1,0 +1,34 @@
+// Putting a meeting's two reports in place: both are written whole to temporary files in
+// their own folders and renamed over the real names only when both were written, so a
+// failure at any point leaves the previous reports and never a partial one.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace zenk {
+
+// The file operations the reports need; tests replace it to inject a full disk or a
+// read-only folder.
+class ReportStore {
+public:
+    virtual ~ReportStore() = default;
+    // Creates or empties the file and writes all bytes to stable storage.
+    virtual bool writeWhole(const std::string& path, std::string_view bytes, std::string& error);
+    virtual bool rename(const std::string& from, const std::string& to, std::string& error);
+    virtual void remove(const std::string& path);
+};
+
+// The real file system.
+ReportStore& DefaultReportStore();
+
+// The temporary name a report is written under before it replaces `finalPath`: a hidden
+// file in the same folder that no listing of reports picks up.
+std::string TemporaryReportPath(const std::string& finalPath);
+
+// Writes both reports and puts them in place. On failure returns false with a message
+// naming the file and the reason, and the previous reports are untouched.
+bool ReplaceReports(ReportStore& store, const std::string& wPath, std::string_view wBytes,
+                    const std::string& kPath, std::string_view kBytes, std::u16string& error);
+
+}  // namespace zenk

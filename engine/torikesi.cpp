@@ -1,0 +1,68 @@
+#include "torikesi.h"
+
+#include "text.h"
+
+namespace zenk {
+
+namespace {
+
+char16_t FoldCase(char16_t c) {
+    if (c >= u'A' && c <= u'Z') return char16_t(c - u'A' + u'a');
+    if (c >= 0xFF21 && c <= 0xFF3A) return char16_t(c + 0x20);   // full-width letters
+    return c;
+}
+
+bool SameKey(const std::u16string& a, const std::u16string& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool ScratchCollection::contains(const std::u16string& key) const {
+    for (const CTorikesi& e : items_)
+        if (SameKey(e.key, key)) return true;
+    return false;
+}
+
+bool ScratchCollection::add(const CTorikesi& entry) {
+    if (contains(entry.key)) return false;
+    items_.push_back(entry);
+    return true;
+}
+
+bool ScratchCollection::remove(const std::u16string& key) {
+    for (auto it = items_.begin(); it != items_.end(); ++it) {
+        if (SameKey(it->key, key)) {
+            items_.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::u16string ScratchKey(const std::u16string& label, int raceNo, int horseNo) {
+    return label + u"\tR" + ToWide(long(raceNo)) + u"\t" + Str(horseNo);
+}
+
+int16_t PlaceFromKeyDigit(char16_t digit) {
+    if (digit < u'0' || digit > u'9') return 0;
+    return digit == u'0' ? 10 : int16_t(digit - u'0');
+}
+
+std::optional<CTorikesi> MakeScratch(const std::u16string& label, int raceNo, int horseNo) {
+    if (label.size() < 7) return std::nullopt;
+    int16_t place = PlaceFromKeyDigit(label[6]);
+    if (place == 0) return std::nullopt;
+    CTorikesi t;
+    t.place = place;
+    t.TDate = label.substr(0, 6);
+    t.raceNo = int16_t(raceNo);
+    t.horseNo = int16_t(horseNo);
+    t.key = ScratchKey(label, raceNo, horseNo);
+    return t;
+}
+
+}  // namespace zenk

@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "input_builders.h"
+#include "run.h"
+
+using namespace zenk;
+using namespace zenk::testing;
+
+namespace {
+
+// A run whose every runner has five equal figures: its low and high figures are equal,
+// so every trial ends the same way whatever the seed, and the exchange rules alone
+// decide the ties.
+struct Meeting {
+    std::vector<CardRace> races;
+    std::vector<std::vector<HorseRec>> runners;   // per race
+
+    // Adds a race of runners finishing in the given times (msss, the same in all five runs).
+    CardRace& add(std::vector<std::string> times, std::string track = "11") {
+        CardRace r;
+        r.raceNo = (races.size() + 1 < 10 ? "0" : "") + std::to_string(races.size() + 1);
+        r.runners = (times.size() < 10 ? "0" : "") + std::to_string(times.size());
+        r.track = track;
+        r.weekday = "1";
+        r.monthDay = "0405";
+        r.name = u"テスト特別";
+        r.startTime = "1" + std::to_string(races.size()) + "05";
+        races.push_back(r);
+        std::vector<HorseRec> field;
+        for (size_t j = 0; j < times.size(); ++j) {
+            HorseRec h;
+            h.name = u"ホース" + ToWide(long(j + 1));
+            for (PastRun& p : h.runs) {
+                p.monthDay = "0329";
+                p.time = times[j];
+            }
+            field.push_back(h);
+        }
+        runners.push_back(field);
+        return races.back();
+    }
+
+    void writeTo(const TempFolder& app) const {
+        std::string card, horses;
+        for (const CardRace& r : races) card += r.bytes();
+        for (const auto& field : runners)
+            for (const HorseRec& h : field) horses += h.bytes();
+        app.write("JRA#DEN1.DAT", card);
+        app.write("JRA#UMAJ.DAT", horses);
+    }
+};
+
+// Tables for the 東京 turf 1200 m runs of 980329: standard time 72.3 s, no correction.
+void WriteTables(const TempFolder& app) {
+    app.write("KIJUN.DAT", KijunRecord('0', 0, 1200, 723) + KijunRecord('0', 1, 1200, 735));
+    app.write("ZENK.DAT", ZenkRecord('0', "980329", 0, 0, '0'));
+    std::string kisyu = ToSjis(u"0123岡部幸\r\n0456武　　　　　　豊\r\n");
+    app.write("KISYU.DAT", kisyu);
+    std::filesystem::create_directory(app.path() + "/WFILE");
+    std::filesystem::create_directory(app.path() + "/KFILE");
+    std::filesystem::create_directory(app.path() + "/JraData");
+}
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::u16string> Lines(const std::string& bytes) {
+    std::vector<std::u16string> lines;
+    std::u16string text = FromSjis(bytes);
+    size_t start = 0;
+    for (size_t at; (at = text.find(u"\r\n", start)) != std::u16string::npos; start = at + 2)
+        lines.push_back(text.substr(start, at - start));
+    EXPECT_EQ(start, text.size()) << "every line ends in CR LF";
+    return lines;
+}
+
+struct Fixture {
+    TempFolder app;
+    RecordingHost host;
+    RunState state;
+    ScratchCollection scratches;
+    RunOptions options;
+    const std::u16string key = u"9804055";
+
+    Fixture() {
+        WriteTables(app);
+        options.dataInPlace = true;
+        options.seed = 1;
+    }
+    RunSummary run(const Meeting& m) {
+        m.writeTo(app);
+        return RunPrediction(state, app.path(), key, host, scratches, options);
+    }
+    std::string w() const { return ReadAll(app.path() + "/WFILE/W9804055.dat"); }
+    std::string k() const { return ReadAll(app.path() + "/KFILE/K9804055.dab"); }
+    bool dataFilesGone() const {
+        return !std::filesystem::exists(app.path() + "/JRA#DEN1.DAT") &&
+               !std::filesystem::exists(app.path() + "/JRA#UMAJ.DAT");
+    }
+};
+
+// Three races: ten runners with tied times, a jump race, eight runners.
+Meeting GoldenMeeting() {
+    Meeting m;
+    m.add({"1123", "1120", "1120", "1125", "1118", "1120", "1130", "1118", "1121", "1123"});
+    m.add({"1123", "1120", "1120"}, "52");
+    m.add({"1124", "1122", "1122", "1119", "1126", "1122", "1121", "1127"}).conditions[0] = "005";
+    return m;
+}
+
+}  // namespace
+
+TEST(RunPrediction, GoldenReportsAreByteExactWhateverTheSeed) {
+    for (uint64_t seed : {1u, 2u, 99u}) {
+        Fixture f;
+        f.options.seed = seed;
+        RunSummary s = f.run(GoldenMeeting());
+        ASSERT_EQ(s.outcome, RunOutcome::Done) << ToUtf8(s.error);
+        if (std::getenv("ZENK_UPDATE_GOLDEN")) {   // after a deliberate change of the reports
+            std::filesystem::create_directories(ZENK_FIXTURES "/golden");
+            std::ofstream(ZENK_FIXTURES "/golden/W9804055.dat", std::ios::binary) << f.w();
+            std::ofstream(ZENK_FIXTURES "/golden/K9804055.dab", std::ios::binary) << f.k();
+        }
+        EXPECT_EQ(s.racesRead, 3);
+        EXPECT_EQ(s.racesPredicted, 2);
+        EXPECT_EQ(s.racesSkipped, 1);
+        EXPECT_EQ(f.w(), ReadAll(ZENK_FIXTURES "/golden/W9804055.dat")) << "seed " << seed;
+        EXPECT_EQ(f.k(), ReadAll(ZENK_FIXTURES "/golden/K9804055.dab")) << "seed " << seed;
+        EXPECT_TRUE(f.dataFilesGone());
+        EXPECT_TRUE(f.host.messages.empty());
+    }
+}
+
+TEST(RunPrediction, FixedSeedReproducesARandomMeeting) {
+    Meeting m;
+    // Single runs: low and high figures five apart, so the draws decide.
+    m.add({"1123", "1120", "1121", "1125", "1118", "1122"});
+    for (HorseRec& h : m.runners[0])
+        for (int k = 1; k < 5; ++k) h.runs[k].time = "    ";
+    Fixture a, b, c;
+    c.options.seed = 2;
+    a.run(m);
+    b.run(m);
+    c.run(m);
+    EXPECT_EQ(a.k(), b.k());
+    EXPECT_EQ(a.w(), b.w());
+    EXPECT_NE(a.k(), c.k());
+}
+
+TEST(RunPrediction, NewDayBannerStandsBeforeItsFirstPredictedRace) {
+    Meeting m;
+    for (int i = 1; i <= 8; ++i) m.add({"1123", "1120", "1121"});
+    m.races[6].track = "52";   // race 7, the first of the second day, is a jump race
+    m.races[6].weekday = "2";
+    m.races[7].weekday = "2";
+    m.races[6].monthDay = m.races[7].monthDay = "0406";
+    Fixture f;
+    ASSERT_EQ(f.run(m).outcome, RunOutcome::Done);
+    std::vector<std::u16string> w = Lines(f.w());
+    const std::u16string rule(78, u'-');
+    // Opening block, races 1-6, the new day's block, race 8, closing rule.
+    ASSERT_EQ(w.size(), 3u + 6 + 4 + 1 + 1);
+    EXPECT_EQ(w[9], rule);
+    EXPECT_EQ(w[10], rule);
+    EXPECT_NE(w[11].find(u"　４月　６日（日）"), std::u16string::npos) << ToUtf8(w[11]);
+    EXPECT_EQ(w[12], rule);
+    EXPECT_EQ(w[13].substr(0, 3), u" 8R");
+}
+
+TEST(RunPrediction, ScratchedRunnerTakesNoPart) {
+    Meeting m;
+    m.add({"1120", "1110", "1121", "1125"});
+    Fixture f;
+    CTorikesi t = *MakeScratch(u"9804055 - 東京", 1, 2);
+    f.scratches.add(t);
+    CTorikesi outside = *MakeScratch(u"9804055 - 東京", 1, 9);   // beyond the field: ignored
+    f.scratches.add(outside);
+    CTorikesi otherDay = *MakeScratch(u"9804065 - 東京", 1, 1);
+    f.scratches.add(otherDay);
+    ASSERT_EQ(f.run(m).outcome, RunOutcome::Done);
+    std::vector<std::u16string> k = Lines(f.k());
+    const std::u16string& line2 = k[6];
+    EXPECT_NE(line2.find(u"取消"), std::u16string::npos) << ToUtf8(line2);
+    EXPECT_EQ(line2.substr(line2.size() - 12), u" Mn  0 Mx  0");
+    EXPECT_NE(k[5].find(u"◎1 "), std::u16string::npos) << ToUtf8(k[5]);   // horse 1 now wins
+}
+
+TEST(RunPrediction, SkipsRacesWithTooLittleDataOrTooFewRunners) {
+    Meeting m;
+    // 8 runners, 2 with figures: coverage 25, not enough. 3 with figures: 37.5, predicted.
+    m.add({"1123", "1120", "    ", "    ", "    ", "    ", "    ", "    "});
+    m.add({"1123", "1120", "1121", "    ", "    ", "    ", "    ", "    "});
+    m.add({"1123"});   // one runner: no second place to count
+    Fixture f;
+    RunSummary s = f.run(m);
+    ASSERT_EQ(s.outcome, RunOutcome::Done);
+    EXPECT_EQ(s.racesPredicted, 1);
+    std::vector<std::u16string> w = Lines(f.w());
+    ASSERT_EQ(w.size(), 5u);
+    EXPECT_EQ(w[3].substr(0, 3), u" 2R");
+    std::vector<std::u16string> k = Lines(f.k());
+    EXPECT_EQ(k[k.size() - 2].substr(k[k.size() - 2].size() - 8), u" Da: 38%");
+}
+
+TEST(RunPrediction, MeetingWithoutPredictedRaceGivesFourLineWAndEmptyK) {
+    Meeting m;
+    m.add({"1123", "1120"}, "52");
+    Fixture f;
+    ASSERT_EQ(f.run(m).outcome, RunOutcome::Done);
+    EXPECT_EQ(Lines(f.w()).size(), 4u);
+    EXPECT_EQ(f.k(), "");
+}
+
+namespace {
+
+// Fails the n-th file operation it is asked for, as a full disk would.
+class FailingStore : public ReportStore {
+public:
+    explicit FailingStore(int failAt) : failAt_(failAt) {}
+    bool writeWhole(const std::string& path, std::string_view bytes, std::string& error) override {
+        if (++calls_ == failAt_) {
+            ReportStore::writeWhole(path, bytes.substr(0, bytes.size() / 2), error);
+            error = "No space left on device";
+            return false;
+        }
+        return ReportStore::writeWhole(path, bytes, error);
+    }
+    bool rename(const std::string& from, const std::string& to, std::string& error) override {
+        if (++calls_ == failAt_) {
+            error = "Read-only file system";
+            return false;
+        }
+        return ReportStore::rename(from, to, error);
+    }
+
+private:
+    int failAt_;
+    int calls_ = 0;
+};
+
+}  // namespace
+
+TEST(RunPrediction, AFailedWriteLeavesThePreviousReportsAndNoTemporaryFiles) {
+    // Fail the W write, the K write, and the K rename in turn.
+    for (int failAt : {1, 2, 3}) {
+        Fixture f;
+        f.app.write("WFILE/W9804055.dat", "old W");
+        f.app.write("KFILE/K9804055.dab", "old K");
+        FailingStore store(failAt);
+        f.options.store = &store;
+        RunSummary s = f.run(GoldenMeeting());
+        EXPECT_EQ(s.outcome, RunOutcome::Failed) << failAt;
+        EXPECT_EQ(f.w(), "old W") << failAt;
+        EXPECT_EQ(f.k(), "old K") << failAt;
+        ASSERT_EQ(f.host.messages.size(), 1u);
+        EXPECT_NE(f.host.messages[0].text.find(u"書き込めません"), std::u16string::npos);
+        EXPECT_TRUE(f.dataFilesGone());
+        for (const char* folder : {"/WFILE", "/KFILE"})
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(f.app.path() + folder),
+                                    std::filesystem::directory_iterator()),
+                      1)
+                << folder << " after failure " << failAt;
+    }
+}
+
+TEST(RunPrediction, MissingReportFolderIsAClearFailure) {
+    Fixture f;
+    std::filesystem::remove(f.app.path() + "/KFILE");
+    f.app.write("WFILE/W9804055.dat", "old W");
+    RunSummary s = f.run(GoldenMeeting());
+    EXPECT_EQ(s.outcome, RunOutcome::Failed);
+    EXPECT_EQ(f.w(), "old W");
+    EXPECT_FALSE(std::filesystem::exists(f.app.path() + "/KFILE"));   // not created by the run
+    EXPECT_TRUE(f.dataFilesGone());
+}
+
+TEST(RunPrediction, BadDataStopsTheRunWithAMessageAndKeepsOldReports) {
+    struct Case { const char* what; std::string card, horses; };
+    Meeting m = GoldenMeeting();
+    std::string card, horses;
+    for (const CardRace& r : m.races) card += r.bytes();
+    for (const auto& field : m.runners)
+        for (const HorseRec& h : field) horses += h.bytes();
+    for (const auto& [what, cardBytes, horseBytes] : std::vector<Case>{
+             {"empty race card", "", horses},
+             {"horse file shorter than the card says", card, horses.substr(0, 1825 * 5)},
+             {"14 races", [&] { std::string c; for (int i = 0; i < 14; ++i) c += m.races[0].bytes(); return c; }(), horses},
+         }) {
+        Fixture f;
+        f.app.write("WFILE/W9804055.dat", "old W");
+        f.app.write("JRA#DEN1.DAT", cardBytes);
+        f.app.write("JRA#UMAJ.DAT", horseBytes);
+        RunSummary s = RunPrediction(f.state, f.app.path(), f.key, f.host, f.scratches, f.options);
+        EXPECT_EQ(s.outcome, RunOutcome::Failed) << what;
+        EXPECT_FALSE(s.error.empty()) << what;
+        EXPECT_EQ(f.w(), "old W") << what;
+        EXPECT_FALSE(std::filesystem::exists(f.app.path() + "/KFILE/K9804055.dab")) << what;
+        EXPECT_TRUE(f.dataFilesGone()) << what;
+    }
+}
+
+TEST(RunPrediction, ArchiveThatCannotBeExtractedChangesNothing) {
+    Fixture f;
+    f.options.dataInPlace = false;
+    f.app.write("WFILE/W9804055.dat", "old W");
+    RunSummary s = RunPrediction(f.state, f.app.path(), f.key, f.host, f.scratches, f.options);
+    EXPECT_EQ(s.outcome, RunOutcome::NotExtracted);
+    EXPECT_EQ(f.w(), "old W");
+    EXPECT_FALSE(std::filesystem::exists(f.app.path() + "/KFILE/K9804055.dab"));
+}
+
+TEST(RunPrediction, RefusesKeysThatCouldNameAnotherFile) {
+    for (std::u16string key : {u"980405", u"98040551", u"../../x", u"98\"0405", u"980/405"}) {
+        Fixture f;
+        RunSummary s = RunPrediction(f.state, f.app.path(), key, f.host, f.scratches, f.options);
+        EXPECT_EQ(s.outcome, RunOutcome::Failed) << ToUtf8(key);
+        EXPECT_EQ(f.host.messages.size(), 1u) << ToUtf8(key);
+    }
+}
