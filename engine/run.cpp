@@ -11,6 +11,7 @@
 #include "racecard.h"
 #include "raceline.h"
 #include "reportbuf.h"
+#include "runlock.h"
 #include "tables.h"
 #include "text.h"
 #include "unlha.h"
@@ -101,6 +102,12 @@ RunSummary RunPrediction(RunState& s, const std::string& appFolder, const std::u
     if (!IsValidArchiveKey(key))
         return Fail(summary, host,
                     u"アーカイブ名は7文字の日付と場所の番号でなければなりません: " + key);
+
+    RunLock lock(appFolder, options.lockPatience);
+    if (!lock.held())
+        return Fail(summary, host,
+                    u"このフォルダーでは別の予想が実行中です。終わってからもう一度実行してください。\n" +
+                        FromUtf8(appFolder));
 
     // Extraction. On failure no report is opened or changed.
     ExtractedFiles extracted(appFolder, options.dataInPlace);

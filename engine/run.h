@@ -1,6 +1,7 @@
 // One prediction: a meeting archive in, the meeting's W and K reports out.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -53,6 +54,8 @@ struct RunOptions {
     // The data files already stand in the application folder: no extraction. For tests
     // and tools that make the data files themselves.
     bool dataInPlace = false;
+    // How long a run waits for another run on the same application folder to finish.
+    std::chrono::milliseconds lockPatience{3000};
 };
 
 enum class RunOutcome {

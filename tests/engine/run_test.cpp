@@ -7,6 +7,7 @@
 
 #include "input_builders.h"
 #include "run.h"
+#include "runlock.h"
 
 using namespace zenk;
 using namespace zenk::testing;
@@ -325,4 +326,14 @@ TEST(RunPrediction, RefusesKeysThatCouldNameAnotherFile) {
         EXPECT_EQ(s.outcome, RunOutcome::Failed) << ToUtf8(key);
         EXPECT_EQ(f.host.messages.size(), 1u) << ToUtf8(key);
     }
+}
+
+TEST(RunPrediction, WaitsForAnotherRunOnTheSameFolderThenGivesUp) {
+    Fixture f;
+    f.options.lockPatience = std::chrono::milliseconds(100);
+    RunLock other(f.app.path(), std::chrono::milliseconds(0));
+    ASSERT_TRUE(other.held());
+    RunSummary s = f.run(GoldenMeeting());
+    EXPECT_EQ(s.outcome, RunOutcome::Failed);
+    EXPECT_NE(s.error.find(u"別の予想が実行中"), std::u16string::npos);
 }
