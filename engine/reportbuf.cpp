@@ -1,0 +1,14 @@
+#include "reportbuf.h"
+
+#include "text.h"
+
+namespace zenk {
+
+void ReportBuffer::write(std::u16string_view piece) { bytes_ += ToSjis(piece); }
+
+void ReportBuffer::writeLine(std::u16string_view piece) {
+    write(piece);
+    bytes_ += "\r\n";
+}
+
+}  // namespace zenk

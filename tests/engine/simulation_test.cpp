@@ -1,0 +1,212 @@
+#include "simulation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <vector>
+
+namespace zenk {
+namespace {
+
+struct RaceArrays {
+    DrawArray draws;
+    CountArray winCount, top2Count, order;
+    PairCountTable pairCount;
+};
+
+HorseArray Field(const std::vector<std::pair<double, double>>& ranges) {
+    HorseArray horses;
+    for (size_t j = 0; j < ranges.size(); ++j) {
+        horses(int(j) + 1).minFigure = ranges[j].first;
+        horses(int(j) + 1).maxFigure = ranges[j].second;
+    }
+    return horses;
+}
+
+// The race exactly as described: draw, round, full exchange sort of every trial, count.
+void ReferenceRace(const HorseArray& h, int n, RaceArrays& r, uint64_t seed) {
+    Generator gen(seed);
+    for (int trial = 1; trial <= kTrials; ++trial) {
+        for (int j = 1; j <= n; ++j) {
+            const float u = gen.next();
+            const long double x =
+                (static_cast<long double>(h(j).maxFigure) - static_cast<long double>(h(j).minFigure)) * u +
+                static_cast<long double>(h(j).minFigure);
+            r.draws(j) = static_cast<float>(x);
+            r.order(j) = int16_t(j);
+        }
+        for (int j = 1; j <= n; ++j)
+            r.draws(j) = static_cast<float>(std::floor(static_cast<long double>(r.draws(j)) + 0.5L));
+        for (int j = 1; j <= n - 1; ++j)
+            for (int k = j + 1; k <= n; ++k)
+                if (r.draws(j) < r.draws(k)) {
+                    SwapValues(r.draws(j), r.draws(k));
+                    SwapValues(r.order(j), r.order(k));
+                }
+        ++r.winCount(r.order(1));
+        ++r.top2Count(r.order(1));
+        ++r.top2Count(r.order(2));
+        const int a = std::min(r.order(1), r.order(2)), b = std::max(r.order(1), r.order(2));
+        ++r.pairCount(a, b);
+    }
+}
+
+TEST(SimulateRace, FixedScoresAndTiesFollowTheExchangeSort) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<double, double>> ranges;
+        std::vector<int> order;       // after the last trial
+        std::vector<float> draws;     // by finishing position
+    };
+    const std::vector<Case> cases = {
+        {"1, 1, 2: runner 2 ends ahead of runner 1", {{1, 1}, {1, 1}, {2, 2}}, {3, 2, 1}, {2, 1, 1}},
+        {"all equal keep their numbers", {{5, 5}, {5, 5}, {5, 5}, {5, 5}}, {1, 2, 3, 4}, {5, 5, 5, 5}},
+        {"all zero", {{0, 0}, {0, 0}, {0, 0}}, {1, 2, 3}, {0, 0, 0}},
+        {"71.5 counts as 72 and ties with 72", {{71.5, 71.5}, {72, 72}}, {1, 2}, {72, 72}},
+        {"71.49 counts as 71", {{71.49, 71.49}, {72, 72}}, {2, 1}, {72, 71}},
+        {"-2.5 rounds up to -2", {{-2.5, -2.5}, {-2, -2}, {-3, -3}}, {1, 2, 3}, {-2, -2, -3}},
+        {"a scratched runner beats only negative scores", {{-3, -3}, {0, 0}, {-1, -1}}, {2, 3, 1}, {0, -1, -3}},
+        {"a later exchange moves runner 3 past runner 2", {{1, 1}, {2, 2}, {2, 2}, {3, 3}},
+         {4, 3, 2, 1}, {3, 2, 2, 1}},
+    };
+    for (const auto& c : cases) {
+        const int n = int(c.ranges.size());
+        RaceArrays r;
+        SimulateRace(Field(c.ranges), int16_t(n), r.draws, r.winCount, r.top2Count, r.order,
+                     r.pairCount, 7);
+        RaceArrays ref;
+        ReferenceRace(Field(c.ranges), n, ref, 7);
+        for (int j = 1; j <= n; ++j) {
+            EXPECT_EQ(r.order(j), c.order[size_t(j - 1)]) << c.what << ", position " << j;
+            EXPECT_EQ(r.draws(j), c.draws[size_t(j - 1)]) << c.what << ", position " << j;
+        }
+        // Fixed scores: the same two runners take the first two places in every trial.
+        const int first = c.order[0], second = c.order[1];
+        EXPECT_EQ(r.winCount(first), kTrials) << c.what;
+        EXPECT_EQ(r.top2Count(first), kTrials) << c.what;
+        EXPECT_EQ(r.top2Count(second), kTrials) << c.what;
+        EXPECT_EQ(r.pairCount(std::min(first, second), std::max(first, second)), kTrials) << c.what;
+    }
+}
+
+TEST(SimulateRace, MatchesTheFullProcedureOnRandomRaces) {
+    std::mt19937 rng(20240517);
+    for (int race = 0; race < 400; ++race) {
+        const int n = std::uniform_int_distribution<int>(2, 18)(rng);
+        HorseArray h;
+        for (int j = 1; j <= n; ++j) {
+            const int kind = std::uniform_int_distribution<int>(0, 9)(rng);
+            if (kind == 0) continue;   // scratched or without figures: 0 and 0
+            const double low = std::uniform_int_distribution<int>(-4, 12)(rng) * 0.5 + 60;
+            const double width = kind < 3 ? 0.0 : std::uniform_int_distribution<int>(0, 6)(rng) * 0.5;
+            h(j).minFigure = low;
+            h(j).maxFigure = low + width;
+        }
+        const uint64_t seed = DerivedSeed(99, "9805175", race);
+        RaceArrays got, want;
+        SimulateRace(h, int16_t(n), got.draws, got.winCount, got.top2Count, got.order,
+                     got.pairCount, seed);
+        ReferenceRace(h, n, want, seed);
+
+        EXPECT_EQ(got.draws.cell, want.draws.cell) << "race " << race << ", n " << n;
+        EXPECT_EQ(got.order.cell, want.order.cell) << "race " << race;
+        EXPECT_EQ(got.winCount.cell, want.winCount.cell) << "race " << race;
+        EXPECT_EQ(got.top2Count.cell, want.top2Count.cell) << "race " << race;
+        EXPECT_EQ(got.pairCount.cell, want.pairCount.cell) << "race " << race;
+
+        int wins = 0, top2 = 0, pairs = 0;
+        for (int j = 1; j <= n; ++j) wins += got.winCount(j), top2 += got.top2Count(j);
+        for (int a = 1; a <= n; ++a)
+            for (int b = a + 1; b <= n; ++b) pairs += got.pairCount(a, b);
+        EXPECT_EQ(wins, kTrials);
+        EXPECT_EQ(top2, 2 * kTrials);
+        EXPECT_EQ(pairs, kTrials);
+    }
+}
+
+TEST(SimulateRace, WinAndPairSharesMatchExactProbabilities) {
+    // Score distributions of ranges whose rounding boundaries fall exactly on the
+    // generator's grid: [0, 2] gives 0, 1, 2 with 1/4, 1/2, 1/4; [1, 2] gives 1, 2 with
+    // 1/2 each; [0, 4] gives 0..4 with 1/8, 1/4, 1/4, 1/4, 1/8.
+    const std::vector<std::pair<double, double>> ranges = {{0, 2}, {1, 2}, {0, 4}};
+    const std::vector<std::vector<std::pair<int, double>>> scores = {
+        {{0, .25}, {1, .5}, {2, .25}},
+        {{1, .5}, {2, .5}},
+        {{0, .125}, {1, .25}, {2, .25}, {3, .25}, {4, .125}},
+    };
+    double pWin[4] = {}, pPair[4][4] = {};
+    for (auto [s1, p1] : scores[0])
+        for (auto [s2, p2] : scores[1])
+            for (auto [s3, p3] : scores[2]) {
+                float d[4] = {0, float(s1), float(s2), float(s3)};
+                int o[4] = {0, 1, 2, 3};
+                for (int j = 1; j <= 2; ++j)
+                    for (int k = j + 1; k <= 3; ++k)
+                        if (d[j] < d[k]) std::swap(d[j], d[k]), std::swap(o[j], o[k]);
+                pWin[o[1]] += p1 * p2 * p3;
+                pPair[std::min(o[1], o[2])][std::max(o[1], o[2])] += p1 * p2 * p3;
+            }
+
+    const int races = 300;
+    const double trials = double(races) * kTrials;
+    long wins[4] = {}, pairs[4][4] = {};
+    const HorseArray h = Field(ranges);
+    for (int race = 0; race < races; ++race) {
+        RaceArrays r;
+        SimulateRace(h, 3, r.draws, r.winCount, r.top2Count, r.order, r.pairCount,
+                     DerivedSeed(1998, "9805175", race));
+        for (int j = 1; j <= 3; ++j) wins[j] += r.winCount(j);
+        for (int a = 1; a <= 3; ++a)
+            for (int b = a + 1; b <= 3; ++b) pairs[a][b] += r.pairCount(a, b);
+    }
+    auto withinSixSigma = [&](double p, long count) {
+        const double sigma = std::sqrt(p * (1 - p) / trials);
+        return std::fabs(double(count) / trials - p) < 6 * sigma;
+    };
+    for (int j = 1; j <= 3; ++j)
+        EXPECT_TRUE(withinSixSigma(pWin[j], wins[j]))
+            << "runner " << j << ": " << double(wins[j]) / trials << " against " << pWin[j];
+    for (int a = 1; a <= 3; ++a)
+        for (int b = a + 1; b <= 3; ++b)
+            EXPECT_TRUE(withinSixSigma(pPair[a][b], pairs[a][b]))
+                << "pair " << a << "-" << b << ": " << double(pairs[a][b]) / trials
+                << " against " << pPair[a][b];
+}
+
+TEST(SimulateRace, FieldOfOneLeavesEveryArrayEmpty) {
+    const HorseArray h = Field({{50, 60}});
+    for (int16_t n : {int16_t(0), int16_t(1), int16_t(19)}) {
+        RaceArrays r;
+        SimulateRace(h, n, r.draws, r.winCount, r.top2Count, r.order, r.pairCount, 1);
+        EXPECT_EQ(r.winCount.cell, CountArray{}.cell) << n << " runners";
+        EXPECT_EQ(r.order.cell, CountArray{}.cell) << n << " runners";
+        EXPECT_EQ(r.pairCount.cell, PairCountTable{}.cell) << n << " runners";
+    }
+}
+
+TEST(Seeds, ClockSeedsNeverRepeatAndDerivedSeedsAreStable) {
+    std::set<uint64_t> seen;
+    for (int i = 0; i < 10000; ++i) EXPECT_TRUE(seen.insert(ClockSeed()).second) << "call " << i;
+
+    EXPECT_EQ(DerivedSeed(5, "9805175", 3), DerivedSeed(5, "9805175", 3));
+    const std::set<uint64_t> distinct = {DerivedSeed(5, "9805175", 3), DerivedSeed(5, "9805175", 4),
+                                         DerivedSeed(5, "9805176", 3), DerivedSeed(6, "9805175", 3)};
+    EXPECT_EQ(distinct.size(), 4u);
+
+    // Two seeds, two sequences; and every value in [0, 1).
+    Generator a(1), b(2);
+    int same = 0;
+    for (int i = 0; i < 1000; ++i) {
+        const float x = a.next(), y = b.next();
+        same += x == y;
+        EXPECT_GE(x, 0.0f);
+        EXPECT_LT(x, 1.0f);
+    }
+    EXPECT_LT(same, 5);
+}
+
+}  // namespace
+}  // namespace zenk
