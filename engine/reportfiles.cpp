@@ -31,11 +31,9 @@ bool ReportStore::writeWhole(const std::string& path, std::string_view bytes, st
         p += n;
         left -= size_t(n);
     }
-    if (::fsync(fd) != 0 && errno != EINVAL) {
-        error = std::strerror(errno);
-        ::close(fd);
-        return false;
-    }
+    // No fsync: what must hold is that a failed or killed run never leaves a partial
+    // report under the real name, which the rename gives; flushing every report to the
+    // disk would cost more than predicting the meeting.
     if (::close(fd) != 0) {
         error = std::strerror(errno);
         return false;

@@ -13,7 +13,7 @@ namespace zenk {
 class ReportStore {
 public:
     virtual ~ReportStore() = default;
-    // Creates or empties the file and writes all bytes to stable storage.
+    // Creates or empties the file and writes all bytes; false when any could not be written.
     virtual bool writeWhole(const std::string& path, std::string_view bytes, std::string& error);
     virtual bool rename(const std::string& from, const std::string& to, std::string& error);
     virtual void remove(const std::string& path);

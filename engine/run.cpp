@@ -12,6 +12,7 @@
 #include "raceline.h"
 #include "reportbuf.h"
 #include "runlock.h"
+#include "tableindex.h"
 #include "tables.h"
 #include "text.h"
 #include "unlha.h"
@@ -152,11 +153,15 @@ RunSummary RunPrediction(RunState& s, const std::string& appFolder, const std::u
     // previous race on the card, which may have been skipped.
     int16_t bannerWeekday = s.RaceDays(1).weekday;
 
+    // Every run of every runner looks up both tables; the index finds the same first
+    // matching entry as a scan from the top.
+    const TableIndex index(s.KijunCount, s.KijunTable, s.ZenkCount, s.ZenkTable);
+
     s.clearWorkingArrays();
     for (int i = 1; i <= s.RaceCount; ++i) {
         ReadResult horses = ReadHorsesFrom(s.Horses, horseFile, u"JRA#UMAJ.DAT", i, s.Races,
                                            s.KijunCount, s.KijunTable, s.ZenkCount,
-                                           s.ZenkTable, host);
+                                           s.ZenkTable, host, &index);
         if (!horses.ok()) return Fail(summary, host, horses.error);
         const int n = horses.count;
         s.HorseCount = int16_t(n);

@@ -21,13 +21,43 @@ uint64_t Mix(uint64_t value) {
 
 // One pass of the exchange sort, best score first: position j against every later one,
 // exchanging on strictly less. This exact pass decides how ties end up.
-inline void ExchangePass(DrawArray& draws, CountArray& order, int j, int n) {
+inline void ExchangePass(float* draws, int16_t* order, int j, int n) {
     for (int k = j + 1; k <= n; ++k) {
-        if (draws(j) < draws(k)) {
-            SwapValues(draws(j), draws(k));
-            SwapValues(order(j), order(k));
+        if (draws[j] < draws[k]) {
+            SwapValues(draws[j], draws[k]);
+            SwapValues(order[j], order[k]);
         }
     }
+}
+
+// The same pass with the exchange done by selection instead of a branch: random scores
+// make the branch unpredictable, and the pass runs twice per trial.
+inline void ExchangePassBranchless(float* draws, int16_t* order, int j, int n) {
+    float best = draws[j];
+    int16_t who = order[j];
+    for (int k = j + 1; k <= n; ++k) {
+        const float dk = draws[k];
+        const int16_t ok = order[k];
+        const bool exchange = best < dk;
+        draws[k] = exchange ? best : dk;
+        order[k] = exchange ? who : ok;
+        best = exchange ? dk : best;
+        who = exchange ? ok : who;
+    }
+    draws[j] = best;
+    order[j] = who;
+}
+
+// The largest whole number not above x + 0.5: halves round up, also below zero. The sum
+// is exact in double; the integer path avoids a library call per draw.
+inline float RoundHalfUp(float x) {
+    const double t = double(x) + 0.5;
+    if (t > -9.0e18 && t < 9.0e18) {
+        int64_t i = int64_t(t);
+        if (double(i) > t) --i;
+        return static_cast<float>(i);
+    }
+    return static_cast<float>(std::floor(t));
 }
 
 }  // namespace
@@ -72,24 +102,28 @@ void SimulateRace(const HorseArray& runners, int16_t n, DrawArray& draws,
         span[j] = static_cast<long double>(runners(j).maxFigure) - low[j];
     }
 
+    // The trial works on local cells, which the compiler keeps apart from the counts.
+    float d[kMaxRunners + 1];
+    int16_t o[kMaxRunners + 1];
     Generator gen(seed);
     for (int trial = 1; trial <= kTrials; ++trial) {
         for (int j = 1; j <= n; ++j) {
             const float u = gen.next();
-            draws(j) = static_cast<float>(span[j] * u + low[j]);
-            order(j) = int16_t(j);
+            d[j] = RoundHalfUp(static_cast<float>(span[j] * u + low[j]));
+            o[j] = int16_t(j);
         }
-        // Halves round up (also below zero); the sum is exact in double.
-        for (int j = 1; j <= n; ++j)
-            draws(j) = static_cast<float>(std::floor(double(draws(j)) + 0.5));
 
         // Only the first two places are counted, and later passes never touch them; the
         // last trial is sorted in full because its order is left to the caller.
-        const int passes = trial == kTrials ? n - 1 : 2;
-        for (int j = 1; j <= passes; ++j) ExchangePass(draws, order, j, n);
+        if (trial == kTrials) {
+            for (int j = 1; j <= n - 1; ++j) ExchangePass(d, o, j, n);
+        } else {
+            ExchangePassBranchless(d, o, 1, n);
+            ExchangePassBranchless(d, o, 2, n);
+        }
 
-        const int first = order(1);
-        const int second = order(2);
+        const int first = o[1];
+        const int second = o[2];
         ++winCount(first);
         ++top2Count(first);
         ++top2Count(second);
@@ -97,6 +131,10 @@ void SimulateRace(const HorseArray& runners, int16_t n, DrawArray& draws,
             ++pairCount(first, second);
         else
             ++pairCount(second, first);
+    }
+    for (int j = 1; j <= n; ++j) {
+        draws(j) = d[j];
+        order(j) = o[j];
     }
 }
 

@@ -333,6 +333,16 @@ double Val(std::string_view text) {
     size_t i = 0;
     auto at = [&](size_t k) { return k < text.size() ? text[k] : '\0'; };
     while (at(i) == ' ' || at(i) == '\t' || at(i) == '\r' || at(i) == '\n') ++i;
+    {
+        // Data-file fields are short runs of plain digits: read them without strtod.
+        size_t k = i;
+        int64_t whole = 0;
+        while (k < text.size() && k - i < 15 && at(k) >= '0' && at(k) <= '9') whole = whole * 10 + (at(k++) - '0');
+        const char next = at(k);
+        if (k > i && !(next >= '0' && next <= '9') && next != '.' && next != 'e' && next != 'E' &&
+            next != 'd' && next != 'D')
+            return double(whole);
+    }
     std::string number;
     if (at(i) == '+' || at(i) == '-') number += text[i++];
     bool digits = false;
@@ -410,8 +420,34 @@ Pattern ParsePattern(std::string_view p) {
 
 // |value| as decimal digits with `significant` significant digits, then rounded half away
 // from zero to `decimals` places. Returns the integer digits and fraction digits.
+// The common case without decimal text: when |value| x 10^decimals is plainly away from
+// a half, taking it to `significant` digits first cannot change which way it rounds.
+bool QuickDecimalDigits(double value, int significant, int decimals, std::string& whole,
+                        std::string& fraction) {
+    static constexpr double kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const double v = std::fabs(value);
+    if (decimals < 0 || decimals > 6 || !(v < 1e9) || v < 1e-3) return false;
+    const double scaled = v * kPow10[decimals];
+    const double floorPart = std::floor(scaled);
+    const double frac = scaled - floorPart;
+    // How far taking the value to `significant` digits may move it, in scaled units,
+    // with a wide margin.
+    const int exponent = int(std::floor(std::log10(v)));
+    const double tolerance = std::pow(10.0, exponent - significant + 2 + decimals);
+    if (std::fabs(frac - 0.5) <= tolerance || frac <= tolerance || 1 - frac <= tolerance)
+        return false;
+    const uint64_t units = uint64_t(floorPart) + (frac > 0.5 ? 1 : 0);
+    const uint64_t scale = uint64_t(kPow10[decimals]);
+    whole = units / scale ? std::to_string(units / scale) : std::string();
+    fraction = std::to_string(units % scale);
+    if (int(fraction.size()) < decimals) fraction.insert(0, size_t(decimals - int(fraction.size())), '0');
+    if (decimals == 0) fraction.clear();
+    return true;
+}
+
 void DecimalDigits(double value, int significant, int decimals, std::string& whole,
-                   std::string& fraction) {
+                   std::string& fraction, bool quick) {
+    if (quick && QuickDecimalDigits(value, significant, decimals, whole, fraction)) return;
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, std::fabs(value));
     // buffer: d.ddddde[+-]xx
@@ -457,12 +493,13 @@ void DecimalDigits(double value, int significant, int decimals, std::string& who
     whole = nz == std::string::npos ? std::string() : whole.substr(nz);
 }
 
-std::u16string FormatWith(double value, int significant, std::string_view pattern) {
+std::u16string FormatWith(double value, int significant, std::string_view pattern,
+                          bool quick = true) {
     Pattern pat = ParsePattern(pattern);
     if (!std::isfinite(value)) value = 0;
     int decimals = pat.fracRequired + pat.fracOptional;
     std::string whole, fraction;
-    DecimalDigits(value, significant, decimals, whole, fraction);
+    DecimalDigits(value, significant, decimals, whole, fraction, quick);
     // '#' places after the required ones drop trailing zeros.
     while (int(fraction.size()) > pat.fracRequired && !fraction.empty() && fraction.back() == '0')
         fraction.pop_back();
@@ -486,6 +523,10 @@ std::u16string FormatDouble(double value, std::string_view pattern) {
 
 std::u16string FormatSingle(float value, std::string_view pattern) {
     return FormatWith(double(value), 7, pattern);
+}
+
+std::u16string FormatByDecimalText(double value, int significant, std::string_view pattern) {
+    return FormatWith(value, significant, pattern, false);
 }
 
 std::u16string FormatText(std::u16string_view text, std::string_view pattern) {

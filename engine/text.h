@@ -80,6 +80,9 @@ std::u16string Str(long value);
 // significant digits, a Single to 7, as the display of those types does.
 std::u16string FormatDouble(double value, std::string_view pattern);
 std::u16string FormatSingle(float value, std::string_view pattern);
+// The same, always through the full decimal text (FormatDouble and FormatSingle take a
+// quicker road when a value is plainly away from a half); for checking that road.
+std::u16string FormatByDecimalText(double value, int significant, std::string_view pattern);
 // The text format " @": the prefix before '@' followed by the text.
 std::u16string FormatText(std::u16string_view text, std::string_view pattern);
 

@@ -1,5 +1,7 @@
 #include "torikesi.h"
 
+#include "meetings.h"
+#include "run.h"
 #include "text.h"
 
 namespace zenk {
@@ -43,8 +45,15 @@ bool ScratchCollection::remove(const std::u16string& key) {
     return false;
 }
 
+std::u16string RaceLineText(int raceNo) { return u"R" + ToWide(long(raceNo)); }
+
+std::u16string ScratchEntryText(const std::u16string& label, const std::u16string& raceLine,
+                                const std::u16string& horseText) {
+    return label + u"\t" + raceLine + u"\t" + horseText;
+}
+
 std::u16string ScratchKey(const std::u16string& label, int raceNo, int horseNo) {
-    return label + u"\tR" + ToWide(long(raceNo)) + u"\t" + Str(horseNo);
+    return ScratchEntryText(label, RaceLineText(raceNo), Str(horseNo));
 }
 
 int16_t PlaceFromKeyDigit(char16_t digit) {
@@ -53,6 +62,11 @@ int16_t PlaceFromKeyDigit(char16_t digit) {
 }
 
 std::optional<CTorikesi> MakeScratch(const std::u16string& label, int raceNo, int horseNo) {
+    return MakeScratch(label, raceNo, horseNo, Str(horseNo));
+}
+
+std::optional<CTorikesi> MakeScratch(const std::u16string& label, int raceNo, int horseNo,
+                                     const std::u16string& horseText) {
     if (label.size() < 7) return std::nullopt;
     int16_t place = PlaceFromKeyDigit(label[6]);
     if (place == 0) return std::nullopt;
@@ -61,8 +75,23 @@ std::optional<CTorikesi> MakeScratch(const std::u16string& label, int raceNo, in
     t.TDate = label.substr(0, 6);
     t.raceNo = int16_t(raceNo);
     t.horseNo = int16_t(horseNo);
-    t.key = ScratchKey(label, raceNo, horseNo);
+    t.key = ScratchEntryText(label, RaceLineText(raceNo), horseText);
     return t;
+}
+
+std::u16string LabelArchiveName(const std::u16string& label) {
+    constexpr size_t kRacecourseText = 5;   // " - 東京"
+    if (label.size() > kRacecourseText) {
+        std::u16string name = label.substr(0, label.size() - kRacecourseText);
+        if (MeetingLabel(name) == label) return name;
+    }
+    return label;
+}
+
+std::optional<std::u16string> LabelArchiveKey(const std::u16string& label) {
+    std::u16string name = LabelArchiveName(label);
+    if (!IsValidArchiveKey(name)) return std::nullopt;
+    return name;
 }
 
 }  // namespace zenk

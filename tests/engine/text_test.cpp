@@ -99,3 +99,22 @@ TEST(FixedFields, CutAndPad) {
     EXPECT_EQ(Mid(u"ABC", 5, 3), u"");
     EXPECT_EQ(Right(u"AB", 5), u"AB");
 }
+
+TEST(Format, QuickPathAgreesWithDecimalText) {
+    // Values near halves and at every scale the reports meet, in both precisions.
+    for (int i = -20000; i <= 20000; ++i) {
+        double v = i / 200.0 + (i % 7) * 1e-9;
+        for (const char* pattern : {"##0", "#0.0", " ###.#", "###"}) {
+            EXPECT_EQ(FormatDouble(v, pattern), FormatByDecimalText(v, 15, pattern)) << v;
+            float f = float(v);
+            EXPECT_EQ(FormatSingle(f, pattern), FormatByDecimalText(f, 7, pattern)) << f;
+        }
+    }
+    EXPECT_EQ(FormatDouble(0.05, "#0.0"), u"0.1");
+    EXPECT_EQ(FormatDouble(2.5, "##0"), u"3");
+    EXPECT_EQ(FormatDouble(-2.5, "##0"), u"-3");
+    EXPECT_EQ(FormatDouble(1.0000000000000002, "##0"), u"1");
+    EXPECT_EQ(FormatSingle(0.35f, "#0.0"), u"0.4");    // 0.3499999940 as a single shows 0.35
+    EXPECT_EQ(FormatSingle(33.35f, "#0.0"), u"33.4");
+    EXPECT_EQ(FormatDouble(double(33.35f), "#0.0"), u"33.3");
+}

@@ -1,0 +1,118 @@
+#include "meetings.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+#include <unordered_map>
+
+#include "paths.h"
+#include "text.h"
+
+namespace zenk {
+namespace {
+
+char16_t FoldCase(char16_t c) {
+    if (c >= u'a' && c <= u'z') return char16_t(c - u'a' + u'A');
+    if (c >= u'ａ' && c <= u'ｚ') return char16_t(c - u'ａ' + u'Ａ');
+    return c;
+}
+
+bool EndsWithNoCase(std::string_view name, std::string_view ext) {
+    if (name.size() <= ext.size()) return false;   // "*.dat" needs a name before the dot
+    std::string_view tail = name.substr(name.size() - ext.size());
+    return std::equal(tail.begin(), tail.end(), ext.begin(), [](char a, char b) {
+        return (a >= 'A' && a <= 'Z' ? char(a - 'A' + 'a') : a) == b;
+    });
+}
+
+// The names of the regular files in the folder that end in the extension (any letter
+// case), sorted, so the result does not depend on the file system's listing order.
+std::vector<std::string> FilesWithExtension(const std::string& folder, std::string_view ext) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec), end;
+    for (; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (EndsWithNoCase(name, ext) && it->is_regular_file(typeError)) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+const char16_t* PlaceText(char16_t digit) {
+    switch (digit) {
+        case u'1': return u" - 札幌";
+        case u'2': return u" - 函館";
+        case u'3': return u" - 福島";
+        case u'4': return u" - 新潟";
+        case u'5': return u" - 東京";
+        case u'6': return u" - 中山";
+        case u'7': return u" - 中京";
+        case u'8': return u" - 京都";
+        case u'9': return u" - 阪神";
+        case u'0': return u" - 小倉";
+        default: return u"";
+    }
+}
+
+constexpr size_t kKeyLength = 7;
+
+}  // namespace
+
+std::u16string RemoveExtension(std::u16string_view name) {
+    for (size_t i = name.size(); i-- > 1;) {
+        if (name[i] == u'.') return std::u16string(name.substr(0, i));
+        if (name[i] == u'\\' || name[i] == u'/') break;
+    }
+    return std::u16string(name);
+}
+
+std::u16string MeetingLabel(std::u16string_view name) {
+    std::u16string label(name);
+    if (!name.empty()) label += PlaceText(name.back());
+    return label;
+}
+
+std::vector<std::u16string> ListArchives(const std::string& appFolder) {
+    std::vector<std::u16string> labels;
+    for (const std::string& file : FilesWithExtension(JoinPath(appFolder, "JraData"), ".lzh"))
+        labels.push_back(MeetingLabel(RemoveExtension(FromUtf8(file))));
+    return labels;
+}
+
+bool SameKey(std::u16string_view a, std::u16string_view b) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(),
+                      [](char16_t x, char16_t y) { return FoldCase(x) == FoldCase(y); });
+}
+
+std::vector<ZenkFile> FindResultFiles(const std::string& appFolder) {
+    std::vector<ZenkFile> entries;
+    std::unordered_map<std::u16string, size_t> byKey;   // folded key -> entry
+    auto add = [&](const char* folderName, std::string_view ext, std::string ZenkFile::*path) {
+        std::string folder = JoinPath(appFolder, folderName);
+        for (const std::string& file : FilesWithExtension(folder, ext)) {
+            std::u16string key = RemoveExtension(FromUtf8(file)).substr(1);
+            std::u16string folded = key;
+            for (char16_t& c : folded) c = FoldCase(c);
+            auto [slot, isNew] = byKey.try_emplace(folded, entries.size());
+            if (isNew) entries.push_back(ZenkFile{key, {}, {}});
+            entries[slot->second].*path = JoinPath(folder, file);
+        }
+    };
+    add("WFILE", ".dat", &ZenkFile::WFile);
+    add("KFILE", ".dab", &ZenkFile::KFile);
+    // Names begin with the meeting's date, so descending code-unit order puts the newest
+    // meeting first.
+    std::sort(entries.begin(), entries.end(),
+              [](const ZenkFile& a, const ZenkFile& b) { return a.name > b.name; });
+    return entries;
+}
+
+bool LabelNamesEntry(std::u16string_view label, const ZenkFile& entry) {
+    return SameKey(label.substr(0, std::min(label.size(), kKeyLength)),
+                   std::u16string_view(entry.name).substr(0, std::min(entry.name.size(), kKeyLength)));
+}
+
+}  // namespace zenk

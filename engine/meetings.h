@@ -1,0 +1,49 @@
+// Meeting names and labels, and the pairing of a meeting's two reports.
+//
+// Every list of the system (reports, archives) shows a meeting as its name followed by
+// the racecourse; this module owns that rule and the scan of the report folders, so the
+// window and the command line list meetings the same way.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zenk {
+
+// The file name without its last extension. A "." in the first position, or one before
+// the last path separator, is not an extension.
+std::u16string RemoveExtension(std::u16string_view name);
+
+// The name followed by " - " and the racecourse its last digit stands for; the name
+// unchanged when it does not end in a digit.
+std::u16string MeetingLabel(std::u16string_view name);
+
+// One label per archive ("*.lzh") in the folder JraData of the application folder, in
+// name order. A missing folder gives an empty list.
+std::vector<std::u16string> ListArchives(const std::string& appFolder);
+
+// One meeting of the result list: its key and the full paths of its two reports ("" when
+// the meeting has no report of that kind).
+struct ZenkFile {
+    std::u16string name;
+    std::string WFile;
+    std::string KFile;
+};
+
+// Keys compare without regard to letter case, as the report names were made on a system
+// where "w9801045.DAT" and "W9801045.dat" are the same file.
+bool SameKey(std::u16string_view a, std::u16string_view b);
+
+// Every meeting with a W report ("WFILE/*.dat") or a K report ("KFILE/*.dab"), each
+// meeting's two files paired by key, newest first (names descending). Only names are
+// read, never the reports. Missing folders count as empty.
+std::vector<ZenkFile> FindResultFiles(const std::string& appFolder);
+
+// Whether a list line stands for its own entry. A line is looked up by its label's first
+// 7 characters, the length of an archive key: a shorter key whose label carries a
+// racecourse text names no meeting, and a longer key would name another meeting's
+// reports, so it is bound to its own entry instead.
+bool LabelNamesEntry(std::u16string_view label, const ZenkFile& entry);
+
+}  // namespace zenk

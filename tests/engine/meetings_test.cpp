@@ -1,0 +1,104 @@
+#include "meetings.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "text.h"
+
+namespace zenk {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string U8(std::u16string_view s) { return ToUtf8(s); }
+
+class TempFolder {
+public:
+    TempFolder() {
+        char pattern[] = "/tmp/zenk-meetings-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~TempFolder() { fs::remove_all(path_); }
+    const std::string& path() const { return path_; }
+    void touch(const std::string& relative) const {
+        fs::create_directories(fs::path(path_ + "/" + relative).parent_path());
+        std::ofstream(path_ + "/" + relative) << "x";
+    }
+
+private:
+    std::string path_;
+};
+
+TEST(RemoveExtension, CutsOnlyTheLastExtensionAndNeverTheFirstCharacter) {
+    struct Case { std::u16string name, want; };
+    for (const auto& [name, want] : std::vector<Case>{
+             {u"abc", u"abc"}, {u"a.b.c", u"a.b"}, {u".lzh", u".lzh"}, {u"9805175.lzh", u"9805175"},
+             {u"dir.x\\name", u"dir.x\\name"}, {u"dir.x/name", u"dir.x/name"}, {u"", u""}})
+        EXPECT_EQ(RemoveExtension(name), want) << U8(name);
+}
+
+TEST(MeetingLabel, AppendsTheRacecourseOfTheLastDigit) {
+    struct Case { std::u16string name, want; };
+    for (const auto& [name, want] : std::vector<Case>{
+             {u"9801041", u"9801041 - 札幌"}, {u"9801042", u"9801042 - 函館"},
+             {u"9801043", u"9801043 - 福島"}, {u"9801044", u"9801044 - 新潟"},
+             {u"9801045", u"9801045 - 東京"}, {u"9801046", u"9801046 - 中山"},
+             {u"9801047", u"9801047 - 中京"}, {u"9801048", u"9801048 - 京都"},
+             {u"9801049", u"9801049 - 阪神"}, {u"9801040", u"9801040 - 小倉"},
+             {u"980104A", u"980104A"}, {u"12", u"12 - 函館"}, {u"", u""}})
+        EXPECT_EQ(MeetingLabel(name), want) << U8(name);
+}
+
+TEST(ListArchives, LabelsEveryLzhInNameOrder) {
+    TempFolder app;
+    for (auto f : {"JraData/9805175.lzh", "JraData/9712281.LZH", "JraData/readme.txt", "JraData/.lzh"})
+        app.touch(f);
+    fs::create_directories(app.path() + "/JraData/9801010.lzh");   // a folder, not an archive
+    std::vector<std::u16string> want{u"9712281 - 札幌", u"9805175 - 東京"};
+    EXPECT_EQ(ListArchives(app.path()), want);
+}
+
+TEST(ListArchives, MissingFolderGivesNoLabels) {
+    TempFolder app;
+    EXPECT_TRUE(ListArchives(app.path()).empty());
+}
+
+TEST(FindResultFiles, PairsReportsByKeyNewestFirst) {
+    TempFolder app;
+    for (auto f : {"WFILE/W9801045.dat", "KFILE/K9801045.dab", "WFILE/W9712281.dat",
+                   "KFILE/K9803015.dab", "KFILE/k9712281.DAB", "WFILE/W9803015.txt",
+                   "KFILE/K9805175.dat"})
+        app.touch(f);
+    auto entries = FindResultFiles(app.path());
+    struct Want { std::u16string name; bool w, k; };
+    std::vector<Want> want{{u"9803015", false, true}, {u"9801045", true, true}, {u"9712281", true, true}};
+    ASSERT_EQ(entries.size(), want.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        EXPECT_EQ(entries[i].name, want[i].name) << i;
+        EXPECT_EQ(!entries[i].WFile.empty(), want[i].w) << U8(want[i].name);
+        EXPECT_EQ(!entries[i].KFile.empty(), want[i].k) << U8(want[i].name);
+    }
+    EXPECT_EQ(entries[1].WFile, app.path() + "/WFILE/W9801045.dat");
+    EXPECT_EQ(entries[2].KFile, app.path() + "/KFILE/k9712281.DAB");
+}
+
+TEST(FindResultFiles, MissingFoldersGiveNoEntries) {
+    TempFolder app;
+    EXPECT_TRUE(FindResultFiles(app.path()).empty());
+    EXPECT_TRUE(FindResultFiles(app.path() + "/absent").empty());
+}
+
+TEST(LabelNamesEntry, OnlyTheLinesOwnMeetingIsNamed) {
+    struct Case { std::u16string name; bool named; };
+    for (const auto& [name, named] : std::vector<Case>{
+             {u"9801045", true}, {u"980104A", true}, {u"12A", true},
+             {u"12", false},            // "12 - 函" names no meeting
+             {u"98010451", true}})      // bound to itself, not to 9801045
+        EXPECT_EQ(LabelNamesEntry(MeetingLabel(name), ZenkFile{name, {}, {}}), named) << U8(name);
+    EXPECT_FALSE(LabelNamesEntry(MeetingLabel(u"9801045"), ZenkFile{u"9801046", {}, {}}));
+}
+
+}  // namespace
+}  // namespace zenk
