@@ -534,7 +534,11 @@ private:
         std::string r(1825, ' ');
         PutText(r, 0, Digits(90000000 + raceNo * 1000 + horseNo * 37, 8));
         r[8] = '1';
-        PutText(r, 9, ToSjis(h.name).substr(0, 36));
+        // The name field is 18 double-byte characters, padded with ideographic spaces as
+        // the published files do, so every name fills the same width in the reports.
+        std::u16string field = h.name;
+        while (field.size() < 18) field += u'　';
+        PutText(r, 9, ToSjis(field).substr(0, 36));
         for (int k = 0; k < 5; ++k) {
             const PastRun& p = h.runs[k];
             if (!p.present) continue;
