@@ -1,0 +1,239 @@
+// The scratch dialog on real widgets: enabling rules, the key filter, the checks of
+// "出走取消" in order, duplicates, deletion, and the way out.
+#include <QApplication>
+#include <QtTest>
+
+#include "dialog_support.h"
+#include "frmTORIKESI.h"
+#include "meetings.h"
+
+using namespace zenk;
+using namespace zenk::testing;
+
+namespace {
+
+QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+QStringList Lines(const QListWidget* list) {
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+    return lines;
+}
+
+}  // namespace
+
+class tst_frmTORIKESI : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempApp> app;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    ScratchCollection scratches;
+    std::unique_ptr<frmTORIKESI> form;
+
+    // Opens the dialog over the given archives.
+    void open(const QStringList& archives, bool fYosou = true) {
+        for (const QString& a : archives) app->addArchive(a);
+        form = std::make_unique<frmTORIKESI>(nullptr, *dialogs, app->folder(), scratches);
+        form->fYosou = fYosou;
+        form->show();
+        QApplication::setActiveWindow(form.get());
+    }
+
+    void pick(const QString& label, int raceRow, const QString& horse) {
+        form->lstFile->clearSelection();
+        if (!label.isEmpty()) {
+            auto items = form->lstFile->findItems(label, Qt::MatchExactly);
+            QVERIFY2(items.size() == 1, qPrintable(label));
+            items.first()->setSelected(true);
+        }
+        form->lstRace->clearSelection();
+        if (raceRow >= 0) form->lstRace->item(raceRow)->setSelected(true);
+        form->txtUmaBan->setText(horse);
+    }
+
+private slots:
+    void init() {
+        app = std::make_unique<TempApp>();
+        dialogs = std::make_unique<ScriptedDialogs>();
+        scratches.clear();
+    }
+    void cleanup() { form.reset(); }
+
+    void opensWithTheArchivesRacesAndRecordedScratches() {
+        scratches.add(*MakeScratch(u"9805175 - 東京", 2, 7));
+        scratches.add(*MakeScratch(u"9805165 - 東京", 11, 1));
+        open({"9805175.lzh", "9805165.lzh"}, false);
+        QCOMPARE(form->windowTitle(), QStringLiteral("出走取消情報の設定"));
+        QCOMPARE(Lines(form->lstFile), (QStringList{"9805165 - 東京", "9805175 - 東京"}));
+        QCOMPARE(Lines(form->lstRace), (QStringList{"R１", "R２", "R３", "R４", "R５", "R６", "R７", "R８",
+                                                    "R９", "R１０", "R１１", "R１２", "R１３"}));
+        QCOMPARE(Lines(form->lstTorikesi), (QStringList{"9805165 - 東京\tR１１\t1", "9805175 - 東京\tR２\t7"}));
+        QVERIFY(!form->cmdAdd->isEnabled());
+        QVERIFY(!form->cmdDel->isEnabled());
+        QVERIFY(!form->cmdYosou->isEnabled());
+        QVERIFY(!form->Result);
+    }
+
+    void addIsEnabledOnlyWithMeetingRaceAndHorseText() {
+        open({"9805175.lzh"});
+        struct Case { const char* label; int race; const char* horse; bool enabled; };
+        for (const Case& c : {Case{"9805175 - 東京", 0, "5", true}, Case{"", 0, "5", false},
+                              Case{"9805175 - 東京", -1, "5", false}, Case{"9805175 - 東京", 12, "", false},
+                              Case{"9805175 - 東京", 12, "   ", false}, Case{"9805175 - 東京", 12, " 0 ", true}}) {
+            pick(QString::fromUtf8(c.label), c.race, QString::fromUtf8(c.horse));
+            QCOMPARE(form->cmdAdd->isEnabled(), c.enabled);
+        }
+    }
+
+    void withNoArchivesAddNeverEnables() {
+        open({});
+        QCOMPARE(form->lstFile->count(), 0);
+        pick("", 3, "5");
+        QVERIFY(!form->cmdAdd->isEnabled());
+    }
+
+    void keyFilterLetsOnlyDigitsAndEditingKeysThrough() {
+        open({"9805175.lzh"});
+        form->txtUmaBan->setFocus();
+        QTest::keyClicks(form->txtUmaBan, "1a!-.2 ");
+        QCOMPARE(form->txtUmaBan->text(), QStringLiteral("12"));
+        QTest::keyClick(form->txtUmaBan, Qt::Key_7, Qt::KeypadModifier);
+        QTest::keyClick(form->txtUmaBan, Qt::Key_Home);
+        QTest::keyClick(form->txtUmaBan, Qt::Key_Delete);     // not an allowed key
+        QTest::keyClick(form->txtUmaBan, Qt::Key_End);
+        QTest::keyClick(form->txtUmaBan, Qt::Key_Backspace);
+        QTest::keyClick(form->txtUmaBan, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(form->txtUmaBan->text(), QStringLiteral("12"));
+    }
+
+    void checksRunInOrderWithTheirMessagesAndFocus() {
+        open({"9805175.lzh", "98051755.lzh", "980517A.lzh", "12.lzh"});
+        struct Case { const char* label; int race; const char* horse; const char* message; const char* focus; };
+        const Case cases[] = {
+            {"", -1, "", "「日付 - 競馬場」を選んでください。", "lstFile"},
+            {"", 0, "5", "「日付 - 競馬場」を選んでください。", "lstFile"},
+            {"9805175 - 東京", -1, "x", "レースを選んでください。", "lstRace"},
+            {"9805175 - 東京", 0, "", "馬番を入力してください。", "txtUmaBan"},
+            {"9805175 - 東京", 0, "!", "馬番を入力してください。", "txtUmaBan"},       // Shift on a digit key, or pasted
+            {"9805175 - 東京", 0, "-1", "馬番を入力してください。", "txtUmaBan"},
+            {"9805175 - 東京", 0, "5.5", "馬番を入力してください。", "txtUmaBan"},
+            {"9805175 - 東京", 0, "５", "馬番を入力してください。", "txtUmaBan"},
+            {"9805175 - 東京", 0, "32768", "馬番を入力してください。", "txtUmaBan"},     // beyond an Integer
+            // Labels that cannot give a date and racecourse of their own.
+            {"98051755 - 東京", 0, "5", "「98051755 - 東京」は名前から日付と競馬場が分からないため、出走取消を設定できません。", "lstFile"},
+            {"980517A", 0, "5", "「980517A」は名前から日付と競馬場が分からないため、出走取消を設定できません。", "lstFile"},
+            {"12 - 函館", 0, "5", "「12 - 函館」は名前から日付と競馬場が分からないため、出走取消を設定できません。", "lstFile"},
+        };
+        for (const Case& c : cases) {
+            dialogs->shown.clear();
+            pick(QString::fromUtf8(c.label), c.race, QString::fromUtf8(c.horse));
+            form->cmdAdd_Click();
+            const QString name = QString::fromUtf8(c.label) + " / " + QString::fromUtf8(c.horse);
+            QVERIFY2(dialogs->shown.size() == 1, qPrintable(name));
+            QCOMPARE(dialogs->shown[0].text, QString::fromUtf8(c.message));
+            QCOMPARE(dialogs->shown[0].title, AppTitle());
+            QCOMPARE(dialogs->shown[0].icon, QMessageBox::Warning);
+            QCOMPARE(dialogs->shown[0].parent, form.get());
+            QVERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == c.focus, qPrintable(name));
+            QCOMPARE(scratches.count(), 0);
+            QCOMPARE(form->lstTorikesi->count(), 0);
+        }
+    }
+
+    void recordsTheScratchAsTheCommandLineDoes() {
+        open({"9805175.lzh", "9805170.lzh", "9805171.lzh"});
+        struct Case { const char* key; int race; const char* horse; int place; int horseNo; };
+        for (const Case& c : {Case{"9805175", 1, "5", 5, 5}, Case{"9805170", 10, " 12 ", 10, 12},
+                              Case{"9805171", 13, "0", 1, 0}, Case{"9805175", 13, "99", 5, 99}}) {
+            const std::u16string key = QString::fromUtf8(c.key).toStdU16String();
+            pick(Q(MeetingLabel(key)), c.race - 1, QString::fromUtf8(c.horse));
+            form->cmdAdd_Click();
+            QVERIFY2(dialogs->shown.isEmpty(), qPrintable(dialogs->texts().join("|")));
+            const CTorikesi& got = scratches(scratches.count());
+            const CTorikesi cli = *MakeScratch(MeetingLabel(key), c.race, c.horseNo);
+            QCOMPARE(got.place, int16_t(c.place));
+            QCOMPARE(got.TDate, key.substr(0, 6));
+            QCOMPARE(got.raceNo, int16_t(c.race));
+            QCOMPARE(got.horseNo, int16_t(c.horseNo));
+            QCOMPARE(Q(got.key), Q(cli.key));
+            QCOMPARE(std::tie(got.place, got.TDate, got.raceNo, got.horseNo),
+                     std::tie(cli.place, cli.TDate, cli.raceNo, cli.horseNo));
+            QVERIFY(form->lstTorikesi->findItems(Q(got.key), Qt::MatchExactly).size() == 1);
+        }
+        QCOMPARE(scratches.count(), 4);
+    }
+
+    void sameEntryTwiceIsRefusedButFiveAndZeroFiveAreTwo() {
+        open({"9805175.lzh"});
+        for (const char* horse : {"5", "5", "05", " 5"}) {
+            pick("9805175 - 東京", 0, QString::fromUtf8(horse));
+            form->cmdAdd_Click();
+        }
+        QCOMPARE(dialogs->texts(), (QStringList{"すでに取り消されています。", "すでに取り消されています。"}));
+        QCOMPARE(dialogs->shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(Lines(form->lstTorikesi), (QStringList{"9805175 - 東京\tR１\t05", "9805175 - 東京\tR１\t5"}));
+        QCOMPARE(scratches.count(), 2);
+        QCOMPARE(scratches(1).horseNo, int16_t(5));
+        QCOMPARE(scratches(2).horseNo, int16_t(5));
+    }
+
+    void deletingRemovesTheLineAndTheScratch() {
+        scratches.add(*MakeScratch(u"9805175 - 東京", 1, 3));
+        scratches.add(*MakeScratch(u"9805175 - 東京", 2, 4));
+        open({"9805175.lzh"});
+        form->lstTorikesi->item(0)->setSelected(true);
+        QVERIFY(form->cmdDel->isEnabled());
+        QTest::mouseClick(form->cmdDel, Qt::LeftButton);
+        QCOMPARE(Lines(form->lstTorikesi), (QStringList{"9805175 - 東京\tR２\t4"}));
+        QCOMPARE(scratches.count(), 1);
+        QCOMPARE(Q(scratches(1).key), QStringLiteral("9805175 - 東京\tR２\t4"));
+        QVERIFY(form->cmdDel->isEnabled());
+        QVERIFY(form->lstTorikesi->selectedItems().isEmpty());
+        // Pressed again with nothing chosen: nothing happens.
+        QTest::mouseClick(form->cmdDel, Qt::LeftButton);
+        QCOMPARE(scratches.count(), 1);
+        QCOMPARE(form->lstTorikesi->count(), 1);
+    }
+
+    void scratchesOutliveTheDialog() {
+        open({"9805175.lzh"});
+        pick("9805175 - 東京", 4, "8");
+        form->cmdAdd_Click();
+        form->cmdReturn_Click();
+        form = std::make_unique<frmTORIKESI>(nullptr, *dialogs, app->folder(), scratches);
+        form->show();
+        QCOMPARE(Lines(form->lstTorikesi), (QStringList{"9805175 - 東京\tR５\t8"}));
+    }
+
+    void leavingSetsResult_data() {
+        QTest::addColumn<bool>("fYosou");
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<bool>("result");
+        QTest::newRow("予想実行") << true << "cmdYosou" << true;
+        QTest::newRow("戻る") << true << "cmdReturn" << false;
+        QTest::newRow("Esc") << true << "esc" << false;
+        QTest::newRow("close box") << true << "close" << false;
+        QTest::newRow("予想実行 disabled") << false << "cmdYosou" << false;
+    }
+    void leavingSetsResult() {
+        QFETCH(bool, fYosou);
+        QFETCH(QString, how);
+        QFETCH(bool, result);
+        open({"9805175.lzh"}, fYosou);
+        QCOMPARE(form->cmdYosou->isEnabled(), fYosou);
+        if (how == "esc") QTest::keyClick(form.get(), Qt::Key_Escape);
+        else if (how == "close") form->close();
+        else QTest::mouseClick(form->findChild<QPushButton*>(how), Qt::LeftButton);
+        QCOMPARE(form->Result, result);
+        const bool stays = how == "cmdYosou" && !fYosou;   // a disabled button does nothing
+        QCOMPARE(form->isVisible(), stays);
+        if (!fYosou) {   // recording still works
+            pick("9805175 - 東京", 0, "1");
+            form->cmdAdd_Click();
+            QCOMPARE(scratches.count(), 1);
+        }
+    }
+};
+
+QTEST_MAIN(tst_frmTORIKESI)
+#include "tst_frmTORIKESI.moc"

@@ -1,0 +1,228 @@
+// The prediction dialog on real widgets, with the run replaced by a recorder: ticked
+// archives in list order, the panels, the buttons during a run, deletion, and the way to
+// the scratch dialog.
+#include <QApplication>
+#include <QtTest>
+
+#include "dialog_support.h"
+#include "frmTORIKESI.h"
+#include "frmYosou.h"
+
+using namespace zenk;
+using namespace zenk::testing;
+
+namespace {
+
+QStringList Lines(const QListWidget* list) {
+    QStringList lines;
+    for (int i = 0; i < list->count(); ++i) lines << list->item(i)->text();
+    return lines;
+}
+
+// What the dialog looked like when the run of one archive began.
+struct RunSeen {
+    QString key;
+    QString panel1;
+    bool anyControlEnabled;
+    bool hourglass;
+};
+
+}  // namespace
+
+class tst_frmYosou : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<TempApp> app;
+    std::unique_ptr<ScriptedDialogs> dialogs;
+    ScratchCollection scratches;
+    std::unique_ptr<frmYosou> form;
+    QList<RunSeen> runs;
+
+    void open(const QStringList& archives) {
+        for (const QString& a : archives) app->addArchive(a);
+        form = std::make_unique<frmYosou>(nullptr, *dialogs, app->folder(), scratches);
+        form->setRunner([this](const std::u16string& key, Host& host) {
+            bool enabled = false;
+            for (QWidget* w : std::initializer_list<QWidget*>{form->cmdOK, form->cmdCancel, form->cmdDel,
+                                                              form->cmdTorikesi, form->lstJraData})
+                enabled = enabled || w->isEnabled();
+            const QCursor* cursor = QApplication::overrideCursor();
+            runs.append({QString::fromStdU16String(key), form->Panel1->text(), enabled,
+                         cursor && cursor->shape() == Qt::WaitCursor});
+            host.setProgress(u"Ｒ１ 進行中 " + key);
+            host.processEvents();
+            RunSummary s;
+            s.outcome = RunOutcome::Done;
+            return s;
+        });
+        form->show();
+    }
+
+    void tick(const QStringList& labels) {
+        for (const QString& l : labels) {
+            auto items = form->lstJraData->findItems(l, Qt::MatchExactly);
+            QVERIFY2(items.size() == 1, qPrintable(l));
+            items.first()->setCheckState(Qt::Checked);
+        }
+    }
+
+private slots:
+    void init() {
+        app = std::make_unique<TempApp>();
+        dialogs = std::make_unique<ScriptedDialogs>();
+        scratches.clear();
+        runs.clear();
+    }
+    void cleanup() { form.reset(); }
+
+    void listsTheArchivesSortedWithCheckBoxes() {
+        open({"9805185.lzh", "9805165.lzh", "9805178.LZH", "readme.txt"});
+        QCOMPARE(form->windowTitle(), QStringLiteral("予想"));
+        QCOMPARE(Lines(form->lstJraData), (QStringList{"9805165 - 東京", "9805178 - 京都", "9805185 - 東京"}));
+        for (int i = 0; i < form->lstJraData->count(); ++i) {
+            QVERIFY(form->lstJraData->item(i)->flags() & Qt::ItemIsUserCheckable);
+            QCOMPARE(form->lstJraData->item(i)->checkState(), Qt::Unchecked);
+        }
+        QVERIFY(form->cmdOK->isDefault());
+    }
+
+    void runsTheTickedArchivesInListOrderAndCloses() {
+        open({"9805185.lzh", "9805165.lzh", "9805178.lzh"});
+        tick({"9805185 - 東京", "9805165 - 東京"});
+        QTest::mouseClick(form->cmdOK, Qt::LeftButton);
+        QCOMPARE(runs.size(), 2);
+        QCOMPARE(runs[0].key, QStringLiteral("9805165"));
+        QCOMPARE(runs[0].panel1, QStringLiteral("9805165 - 東京"));
+        QCOMPARE(runs[1].key, QStringLiteral("9805185"));
+        QCOMPARE(runs[1].panel1, QStringLiteral("9805185 - 東京"));
+        for (const RunSeen& r : runs) {
+            QVERIFY2(!r.anyControlEnabled, qPrintable(r.key));
+            QVERIFY2(r.hourglass, qPrintable(r.key));
+        }
+        QCOMPARE(form->Panel1->text(), QStringLiteral("予想終了"));
+        QCOMPARE(form->Panel2->text(), QStringLiteral("Ｒ１ 進行中 9805185"));
+        QVERIFY(!form->isVisible());
+        QCOMPARE(form->result(), int(QDialog::Accepted));
+        QVERIFY(form->cmdOK->isEnabled() && form->cmdCancel->isEnabled() && form->cmdDel->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    void nothingTickedKeepsTheDialogOpen() {
+        open({"9805165.lzh"});
+        QTest::mouseClick(form->cmdOK, Qt::LeftButton);
+        QVERIFY(runs.isEmpty());
+        QVERIFY(form->isVisible());
+        QCOMPARE(form->Panel1->text(), QStringLiteral("予想終了"));
+        QTest::mouseClick(form->cmdCancel, Qt::LeftButton);
+        QVERIFY(!form->isVisible());
+    }
+
+    void theDialogCannotBeLeftDuringARun() {
+        open({"9805165.lzh"});
+        tick({"9805165 - 東京"});
+        bool visibleAfterEsc = false;
+        form->setRunner([&](const std::u16string&, Host& host) {
+            QTest::keyClick(form.get(), Qt::Key_Escape);
+            form->close();
+            host.processEvents();
+            visibleAfterEsc = form->isVisible();
+            return RunSummary{};
+        });
+        QTest::mouseClick(form->cmdOK, Qt::LeftButton);
+        QVERIFY(visibleAfterEsc);
+        QVERIFY(!form->isVisible());   // closed by the finished run
+    }
+
+    void theRunsMessagesWaitOverTheDialog() {
+        open({"9805165.lzh"});
+        tick({"9805165 - 東京"});
+        QStringList order;
+        dialogs->onMessage = [&](const Shown& s) {
+            order << "box: " + s.text;
+            const QCursor* cursor = QApplication::overrideCursor();
+            QVERIFY(cursor && cursor->shape() == Qt::ArrowCursor);
+        };
+        form->setRunner([&](const std::u16string&, Host& host) {
+            host.message(u"KIJUN.DAT が読めません。", kAppTitle, MessageIcon::Exclamation);
+            order << "run goes on";
+            return RunSummary{};
+        });
+        QTest::mouseClick(form->cmdOK, Qt::LeftButton);
+        QCOMPARE(order, (QStringList{"box: KIJUN.DAT が読めません。", "run goes on"}));
+        QCOMPARE(dialogs->shown[0].parent, form.get());
+        QCOMPARE(dialogs->shown[0].title, AppTitle());
+        QCOMPARE(dialogs->shown[0].icon, QMessageBox::Warning);
+    }
+
+    void anArchiveNotNamedByItsKeyIsRefused() {
+        open({"9805165.lzh", "98051655.lzh"});
+        tick({"98051655 - 東京"});
+        QTest::mouseClick(form->cmdOK, Qt::LeftButton);
+        QVERIFY(runs.isEmpty());
+        QVERIFY(form->isVisible());
+        QCOMPARE(dialogs->texts(),
+                 (QStringList{"JraData の 98051655.lzh は、名前が日付6桁と競馬場の番号1桁の7文字ではないため、予想できません。"}));
+        dialogs->shown.clear();
+        form->lstJraData->findItems("98051655 - 東京", Qt::MatchExactly).first()->setCheckState(Qt::Checked);
+        dialogs->answers = {QMessageBox::Yes, QMessageBox::Yes};
+        QTest::mouseClick(form->cmdDel, Qt::LeftButton);
+        QCOMPARE(dialogs->texts(),
+                 (QStringList{"JraData の 98051655.lzh は、名前が日付6桁と競馬場の番号1桁の7文字ではないため、削除できません。"}));
+        QVERIFY(app->hasArchive("9805165.lzh"));
+        QVERIFY(app->hasArchive("98051655.lzh"));
+    }
+
+    void deletionAsksForEachTickedArchive() {
+        open({"9805165.lzh", "9805178.lzh", "9805185.LZH"});
+        tick({"9805165 - 東京", "9805178 - 京都", "9805185 - 東京"});
+        dialogs->answers = {QMessageBox::No, QMessageBox::Yes, QMessageBox::Yes};
+        QFile::remove(app->archive("9805178.lzh"));   // gone from outside meanwhile
+        QTest::mouseClick(form->cmdDel, Qt::LeftButton);
+        QCOMPARE(dialogs->texts(), (QStringList{"9805165 - 東京を削除します。", "9805178 - 京都を削除します。",
+                                                "9805185 - 東京を削除します。"}));
+        for (const Shown& s : dialogs->shown) {
+            QCOMPARE(s.buttons, QMessageBox::Yes | QMessageBox::No);
+            QCOMPARE(s.defaultButton, QMessageBox::No);
+            QCOMPARE(s.title, AppTitle());
+        }
+        QVERIFY(app->hasArchive("9805165.lzh"));
+        QVERIFY(!app->hasArchive("9805185.LZH"));
+        QCOMPARE(Lines(form->lstJraData), (QStringList{"9805165 - 東京"}));
+        QCOMPARE(form->lstJraData->item(0)->checkState(), Qt::Unchecked);
+        QCOMPARE(form->Panel1->text(), QStringLiteral("予想終了"));
+        QVERIFY(form->cmdOK->isEnabled() && form->cmdCancel->isEnabled() && form->cmdDel->isEnabled());
+        QVERIFY(form->isVisible());
+        QVERIFY(runs.isEmpty());
+    }
+
+    void scratchDialogGetsFYosouAndItsResultDecides_data() {
+        QTest::addColumn<bool>("ticked");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("runCount");
+        QTest::newRow("ticked, 予想実行") << true << "cmdYosou" << 1;
+        QTest::newRow("ticked, 戻る") << true << "cmdReturn" << 0;
+        QTest::newRow("nothing ticked") << false << "cmdReturn" << 0;
+    }
+    void scratchDialogGetsFYosouAndItsResultDecides() {
+        QFETCH(bool, ticked);
+        QFETCH(QString, button);
+        QFETCH(int, runCount);
+        open({"9805165.lzh"});
+        if (ticked) tick({"9805165 - 東京"});
+        bool yosouEnabled = !ticked;
+        dialogs->onModal = [&](QDialog* d) {
+            auto* scratch = dynamic_cast<frmTORIKESI*>(d);
+            QVERIFY(scratch && scratch == form->scratchDialog());
+            scratch->show();
+            yosouEnabled = scratch->cmdYosou->isEnabled();
+            QTest::mouseClick(scratch->findChild<QPushButton*>(button), Qt::LeftButton);
+        };
+        QTest::mouseClick(form->cmdTorikesi, Qt::LeftButton);
+        QCOMPARE(yosouEnabled, ticked);
+        QCOMPARE(runs.size(), runCount);
+        QCOMPARE(form->isVisible(), runCount == 0);
+    }
+};
+
+QTEST_MAIN(tst_frmYosou)
+#include "tst_frmYosou.moc"

@@ -1,0 +1,51 @@
+#include "ReportPane.h"
+
+#include <QKeyEvent>
+
+namespace zenk {
+
+ReportPane::ReportPane(const QString& name, bool pageKeys, QWidget* parent)
+    : QPlainTextEdit(parent), pageKeys_(pageKeys) {
+    setObjectName(name);
+    setReadOnly(true);
+    // Read-only, but the caret still moves and selects with the keys that pass.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setAcceptDrops(false);
+    // The pane's own edit menu never shows; the window offers its own pop-up.
+    setContextMenuPolicy(Qt::PreventContextMenu);
+    viewport()->setMouseTracking(true);
+}
+
+bool ReportPane::Passes(int key, bool pageKeys) {
+    switch (key) {
+        case Qt::Key_F1:
+        case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+        case Qt::Key_Home: case Qt::Key_End:
+            return true;
+        case Qt::Key_PageUp: case Qt::Key_PageDown:
+            return pageKeys;
+        default:
+            return false;
+    }
+}
+
+void ReportPane::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_F1) { e->ignore(); return; }   // help belongs to the window
+    if (Passes(e->key(), pageKeys_)) QPlainTextEdit::keyPressEvent(e);
+    else e->accept();   // swallowed
+}
+
+bool ReportPane::event(QEvent* e) {
+    // The pane would claim Ctrl+C and Ctrl+A for itself; the window's menu shortcuts act
+    // instead.
+    if (e->type() == QEvent::ShortcutOverride) {
+        e->ignore();
+        return true;
+    }
+    return QPlainTextEdit::event(e);
+}
+
+void ReportPane::inputMethodEvent(QInputMethodEvent* e) { e->accept(); }
+
+}  // namespace zenk

@@ -1,0 +1,40 @@
+#include "YosouHost.h"
+
+#include <QApplication>
+#include <QCursor>
+
+namespace zenk {
+
+QMessageBox::Icon ToQtIcon(MessageIcon icon) {
+    switch (icon) {
+    case MessageIcon::Information: return QMessageBox::Information;
+    case MessageIcon::Exclamation: return QMessageBox::Warning;
+    case MessageIcon::Critical: return QMessageBox::Critical;
+    case MessageIcon::Question: return QMessageBox::Question;
+    }
+    return QMessageBox::NoIcon;
+}
+
+YosouHost::YosouHost(QWidget* owner, QLabel* panel, Dialogs& dialogs)
+    : owner_(owner), panel_(panel), dialogs_(dialogs) {}
+
+void YosouHost::setProgress(const std::u16string& text) {
+    panel_->setText(QString::fromUtf16(text.data(), qsizetype(text.size())));
+}
+
+std::u16string YosouHost::progress() const { return panel_->text().toStdU16String(); }
+
+void YosouHost::message(const std::u16string& text, const std::u16string& title, MessageIcon icon) {
+    // The run shows the hourglass; the box itself wants the ordinary pointer.
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    dialogs_.message(owner_, QString::fromUtf16(text.data(), qsizetype(text.size())),
+                     QString::fromUtf16(title.data(), qsizetype(title.size())), ToQtIcon(icon));
+    QApplication::restoreOverrideCursor();
+}
+
+void YosouHost::processEvents() {
+    panel_->repaint();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace zenk

@@ -1,0 +1,80 @@
+#include "dialogs.h"
+
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDialog>
+#include <QMenu>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QProcess>
+
+#include "HelpViewer.h"
+#include "port.h"
+#include "registry.h"
+
+namespace zenk {
+
+Dialogs::Dialogs() = default;
+Dialogs::~Dialogs() {
+    if (helpViewer_) delete helpViewer_.data();
+}
+
+QMessageBox::StandardButton Dialogs::message(QWidget* parent, const QString& text, const QString& title,
+                                             QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                             QMessageBox::StandardButton defaultButton) {
+    QMessageBox box(icon, title, text, buttons, parent);
+    if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+    return QMessageBox::StandardButton(box.exec());
+}
+
+bool Dialogs::chooseFont(QWidget* parent, QFont& font, QString&) {
+    bool ok = false;
+    QFont chosen = QFontDialog::getFont(&ok, font, parent, QStringLiteral("フォント"));
+    if (ok) font = chosen;
+    return ok;
+}
+
+void Dialogs::popup(QMenu* menu, const QPoint& globalPos) { menu->exec(globalPos); }
+
+void Dialogs::showModal(QDialog* dialog) { dialog->exec(); }
+
+std::unique_ptr<QPrinter> Dialogs::defaultPrinter() {
+    QPrinterInfo info = QPrinterInfo::defaultPrinter();
+    if (info.isNull()) return nullptr;
+    return std::make_unique<QPrinter>(info, QPrinter::HighResolution);
+}
+
+void Dialogs::help(QWidget* parent, const QString& helpFile, int command) {
+    if (command == kHelpQuit) {
+        if (helpViewer_) helpViewer_->close();
+        return;
+    }
+    if (command != kHelpFinder) return;
+    QString path;
+    for (const QString& folder : helpFolders_) {
+        QString candidate = QDir(folder).filePath(helpFile);
+        if (QFileInfo(candidate).isFile()) { path = candidate; break; }
+    }
+    if (!helpViewer_) helpViewer_ = new HelpViewer(parent);
+    if (path.isEmpty() || !helpViewer_->open(path)) {
+        message(parent, helpFile + QStringLiteral(" が見つかりません。"), QString::fromUtf16(kAppTitle),
+                QMessageBox::Warning);
+        return;
+    }
+    helpViewer_->show();
+    helpViewer_->raise();
+    helpViewer_->activateWindow();
+}
+
+bool Dialogs::startProgram(const QString& path) {
+    // The path is run as a program of its own, never through a shell.
+    return !path.isEmpty() && QProcess::startDetached(path, {});
+}
+
+Registry& Dialogs::registry() {
+    if (!registry_) registry_ = std::make_unique<RegistryFile>();
+    return *registry_;
+}
+
+}  // namespace zenk

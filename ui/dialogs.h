@@ -1,0 +1,71 @@
+// Everything the window asks of the desktop that a test must be able to answer: message
+// boxes, the font dialog, pop-up menus, modal dialogs, the printer, the help viewer, the
+// registry and starting another program.
+#pragma once
+
+#include <QFont>
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "HelpViewer.h"
+
+class QDialog;
+class QMenu;
+class QPoint;
+class QPrinter;
+class QWidget;
+
+namespace zenk {
+
+class Registry;
+
+// Commands of the help viewer.
+inline constexpr int kHelpQuit = 2;     // close the system's help file
+inline constexpr int kHelpFinder = 11;  // the topics window
+
+class Dialogs {
+public:
+    Dialogs();
+    virtual ~Dialogs();
+
+    // A message box; returns the button the user chose.
+    virtual QMessageBox::StandardButton message(QWidget* parent, const QString& text,
+                                                const QString& title, QMessageBox::Icon icon,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+                                                QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    // The font dialog, prepared from `font`. True with the choice in `font`; false when
+    // the user cancelled, or with `error` set when the dialog could not be shown.
+    virtual bool chooseFont(QWidget* parent, QFont& font, QString& error);
+
+    // Shows a pop-up menu at a screen position and waits until it closes.
+    virtual void popup(QMenu* menu, const QPoint& globalPos);
+
+    // Shows a dialog modally.
+    virtual void showModal(QDialog* dialog);
+
+    // The default printer, ready for a job; null when there is none.
+    virtual std::unique_ptr<QPrinter> defaultPrinter();
+
+    // The help viewer: `command` is kHelpFinder or kHelpQuit.
+    virtual void help(QWidget* parent, const QString& helpFile, int command);
+
+    // Starts a program in its own window, without a shell; false when it could not start.
+    virtual bool startProgram(const QString& path);
+
+    // The registry layer behind the About box's system information button.
+    virtual Registry& registry();
+
+    // Folders searched for the help file, in order.
+    void setHelpFolders(const QStringList& folders) { helpFolders_ = folders; }
+    HelpViewer* helpViewer() const { return helpViewer_; }
+
+private:
+    QStringList helpFolders_;
+    QPointer<HelpViewer> helpViewer_;
+    std::unique_ptr<Registry> registry_;
+};
+
+}  // namespace zenk

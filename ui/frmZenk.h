@@ -1,0 +1,148 @@
+// The main window: the result list on the left, the selected meeting's W report above its
+// K report on the right, divided by the splitter.
+#pragma once
+
+#include <QAction>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CHSplitter.h"
+#include "ReportPane.h"
+#include "dialogs.h"
+#include "meetings.h"
+
+namespace zenk {
+
+// The application folder with exactly one trailing separator; every data path starts here.
+extern std::string AppFolder;
+
+// One label per archive of JraData, for the dialogs that pick archives.
+void ListArchives(QListWidget* list, const std::string& appFolder);
+
+// Designed size of the main window, in twips (15 twips to the pixel).
+inline constexpr int kTwipsPerPixel = 15;
+inline constexpr double kDesignWidth = 9360;
+inline constexpr double kDesignHeight = 6495;
+
+// A stored setting read back: a decimal number or a truth value; nothing when the text is
+// neither, so the default applies.
+std::optional<double> SettingNumber(const QString& text);
+std::optional<bool> SettingTruth(const QString& text);
+
+struct ZenkOptions {
+    QString appFolder;        // the application folder
+    QString settingsFile;     // the per-user settings store (an INI file)
+    Dialogs* dialogs = nullptr;
+};
+
+class frmZenk;
+
+// The window's bare surface: its mouse events over no control, and its size changes, go
+// to the window (and from there to the splitter).
+class ZenkSurface : public QWidget {
+public:
+    explicit ZenkSurface(frmZenk* form);
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseReleaseEvent(QMouseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+
+private:
+    frmZenk* form_;
+};
+
+class frmZenk : public QMainWindow {
+public:
+    explicit frmZenk(ZenkOptions options);
+    ~frmZenk() override;
+
+    // The start-up sequence after the single-instance check. False when the splitter
+    // could not be made; the system then ends.
+    bool Form_Load();
+
+    void RefreshFileList();
+    void ShowResultFiles(const ZenkFile& entry);
+    void ZenkPrint();
+
+    // What "予想(&Y)" opens, modally; the list is rebuilt when it returns.
+    void setPredictionDialog(std::function<void(QWidget* owner)> dialog) { predictionDialog_ = std::move(dialog); }
+
+    const std::vector<ZenkFile>& ResultFiles() const { return ResultFiles_; }
+    QString PopupPane() const { return PopupPane_; }
+    CHSplitter& HSplitter();
+    Dialogs& dialogs() { return *dialogs_; }
+
+    // Controls, by their names.
+    QWidget* surface = nullptr;
+    QPushButton* cmdYosou = nullptr;
+    QListWidget* lstFiles = nullptr;
+    ReportPane* txtW = nullptr;
+    ReportPane* txtK = nullptr;
+    QWidget* Picture1 = nullptr;
+
+    QMenu* mnuFile = nullptr;
+    QAction* mnuFileFind = nullptr;
+    QAction* mnuFileDel = nullptr;
+    QAction* mnuPrint = nullptr;
+    QAction* mnuExit = nullptr;
+    QMenu* mnuEdit = nullptr;
+    QAction* mnuCopy = nullptr;
+    QAction* mnuAllSelect = nullptr;
+    QAction* mnuFont = nullptr;
+    QMenu* mnuHelp = nullptr;
+    QAction* mnuHelpTopic = nullptr;
+    QAction* mnuAbout = nullptr;
+    QMenu* mnuPopUpText = nullptr;
+    QAction* mnuPopCopy = nullptr;
+    QAction* mnuPopAllSelect = nullptr;
+    QMenu* mnuPopUpList = nullptr;
+    QAction* mnuPopFileFind = nullptr;
+    QAction* mnuPopListDel = nullptr;
+
+    // Events of the window, as its controls raise them.
+    void Form_Resize();
+    void Form_MouseDown(int button, int shift, double X, double Y);
+    void Form_MouseMove(int button, int shift, double X, double Y);
+    void Form_MouseUp(int button, int shift, double X, double Y);
+    void Picture1_MouseUp(int button, const QPoint& globalPos);
+    void lstFiles_Click();
+    void cmdYosou_Click();
+    void mnuFile_Open();
+    void mnuFileDel_Click();
+    void mnuPrint_Click();
+    void mnuCopy_Click();
+    void mnuAllSelect_Click();
+    void mnuFont_Click();
+    void mnuHelpTopic_Click();
+    void mnuAbout_Click();
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void buildControls();
+    void buildMenus();
+    void Form_Unload();
+    ReportPane* focusedPane() const;
+
+    ZenkOptions options_;
+    std::unique_ptr<Dialogs> ownDialogs_;
+    Dialogs* dialogs_;
+    std::unique_ptr<CHSplitter> splitter_;
+    std::vector<ZenkFile> ResultFiles_;     // row i of lstFiles is entry i
+    QString PopupPane_;
+    std::function<void(QWidget*)> predictionDialog_;
+    bool unloaded_ = false;
+};
+
+}  // namespace zenk
