@@ -79,7 +79,7 @@ frmYosou::frmYosou(QWidget* parent, Dialogs& dialogs, const std::string& appFold
     Label1 = new QLabel(QStringLiteral("予想を行う対象を選んで予想ボタンを押してください。"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
     // Down to the scratch button, so every line of the hint shows.
-    Label1->setGeometry(Px(3000), Px(1320), Px(1575), Px(960));
+    Label1->setGeometry(Px(3000), Px(1260), Px(1575), Px(1110));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setWordWrap(true);
 
