@@ -8,11 +8,9 @@
 
 #include "SingleInstance.h"
 #include "fonts.h"
+#include "frmYosou.h"
 #include "frmZenk.h"
 #include "port.h"
-#ifdef ZENK_PREDICTION_DIALOGS
-#include "frmYosou.h"
-#endif
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -44,14 +42,10 @@ int main(int argc, char** argv) {
                                                    : QCoreApplication::applicationDirPath();
     const QString settings = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
                                  .filePath(appName + QStringLiteral(".ini"));
-#ifdef ZENK_PREDICTION_DIALOGS
     zenk::ScratchCollection scratches;   // the session's scratches: kept until the end, never saved
-#endif
     zenk::frmZenk window({folder, settings, nullptr});
     instance.onComeForward([&window] { zenk::BringForward(&window); });
-#ifdef ZENK_PREDICTION_DIALOGS
     zenk::InstallPredictionDialog(window, scratches);
-#endif
     if (!window.Form_Load()) return 1;
     window.show();
     if (parser.isSet(quitWhenShown)) {
