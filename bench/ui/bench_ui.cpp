@@ -2,6 +2,8 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+
+#include <memory>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -45,13 +47,20 @@ Folder& Meetings() {
     return folder;
 }
 
+// The window lives from the first benchmark until main ends it, before the application:
+// widgets must not outlive QApplication.
+std::unique_ptr<zenk::Dialogs> gDialogs;
+std::unique_ptr<zenk::frmZenk> gWindow;
+
 zenk::frmZenk& Window() {
-    static zenk::Dialogs dialogs;
-    static zenk::frmZenk window({Meetings().dir.path(), Meetings().dir.filePath(QStringLiteral("zenk.ini")), &dialogs});
-    static bool loaded = window.Form_Load();
-    (void)loaded;
-    window.show();   // selecting repaints the panes, as on the screen
-    return window;
+    if (!gWindow) {
+        gDialogs = std::make_unique<zenk::Dialogs>();
+        gWindow = std::make_unique<zenk::frmZenk>(zenk::ZenkOptions{
+            Meetings().dir.path(), Meetings().dir.filePath(QStringLiteral("zenk.ini")), gDialogs.get()});
+        gWindow->Form_Load();
+        gWindow->show();   // selecting repaints the panes, as on the screen
+    }
+    return *gWindow;
 }
 
 void BM_RefreshFileList(benchmark::State& state) {
@@ -80,5 +89,7 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    gWindow.reset();
+    gDialogs.reset();
     return 0;
 }
