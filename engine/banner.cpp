@@ -6,8 +6,15 @@
 namespace zenk {
 
 std::u16string WideTwoDigits(std::u16string_view text) {
-    const long value = static_cast<long>(Val(text));
-    return Right(std::u16string(u"　").append(ToWide(value)), 2);
+    // Only the leading digits count: a sign, a point or an exponent ends the number, so a
+    // damaged date piece can never print as a negative or a scaled value.
+    size_t i = 0;
+    while (i < text.size() && text[i] == u' ') ++i;
+    std::u16string digits;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        if (!digits.empty() || text[i] != u'0') digits += text[i];
+    if (digits.empty()) digits = u"0";
+    return Right(std::u16string(u"　").append(ToWide(digits)), 2);
 }
 
 std::u16string WeekdayText(int16_t code) {

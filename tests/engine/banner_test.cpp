@@ -24,7 +24,10 @@ TEST(WideTwoDigits, KeepsTwoFullWidthCharacters) {
     struct Case { std::u16string_view in, want; };
     for (auto [in, want] : std::vector<Case>{{u"05", u"　５"}, {u"12", u"１２"}, {u"98", u"９８"},
                                               {u"00", u"　０"}, {u"123", u"２３"}, {u"", u"　０"},
-                                              {u" 7", u"　７"}, {u"01", u"　１"}, {u"31", u"３１"}})
+                                              {u" 7", u"　７"}, {u"01", u"　１"}, {u"31", u"３１"},
+                                              // only leading digits are read
+                                              {u"-5", u"　０"}, {u"+5", u"　０"}, {u"1e1", u"　１"},
+                                              {u"9.", u"　９"}, {u"4-", u"　４"}, {u"ab", u"　０"}})
         EXPECT_EQ(WideTwoDigits(in), want) << ToUtf8(in);
 }
 
