@@ -86,7 +86,6 @@ frmAbout::frmAbout(QWidget* parent, Dialogs& dialogs, const QString& version)
     cmdSysInfo = new QPushButton(QStringLiteral("ｼｽﾃﾑ情報(&S)..."), this);
     cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
     cmdSysInfo->setGeometry(Px(4260), Px(3075), Px(1310), Px(345));
-    cmdSysInfo->setAutoDefault(false);
     connect(cmdSysInfo, &QPushButton::clicked, this, [this] { StartSysInfo(); });
 
     // The designed heights assume the reports' home fonts; where the installed fonts set

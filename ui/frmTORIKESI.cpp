@@ -39,8 +39,10 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(Px(left), Px(top), Px(width), Px(height));
-    // The dialog has no default button: Enter picks nothing.
+    // The dialog has no default button: Enter presses only a button that has the focus
+    // (the dialog's filter does that), and nothing elsewhere.
     button->setAutoDefault(false);
+    button->installEventFilter(parent);
     return button;
 }
 
@@ -103,7 +105,7 @@ frmTORIKESI::frmTORIKESI(QWidget* parent, Dialogs& dialogs, const std::string& a
     Label2 = MakeLabel(this, "Label2", QStringLiteral("出走取消の選択"), 120, 0, 1575, 255);
     Label3 = MakeLabel(this, "Label3", QStringLiteral("日付 - 競馬場"), 120, 360, 1695, 255);
     lstFile = MakeList(this, "lstFile", 120, 600, 2055, 1680);
-    Label4 = MakeLabel(this, "Label4", QStringLiteral("レース"), 2280, 360, 855, 255);
+    Label4 = MakeLabel(this, "Label4", QStringLiteral("レース"), 1920, 360, 855, 255);
     lstRace = MakeList(this, "lstRace", 2280, 600, 975, 1680);
     for (int i = 1; i <= 13; ++i) lstRace->addItem(Q(RaceLineText(i)));
     Label5 = MakeLabel(this, "Label5", QStringLiteral("馬番"), 3480, 360, 855, 255);
@@ -234,6 +236,14 @@ void frmTORIKESI::cmdYosou_Click() {
 }
 
 bool frmTORIKESI::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(e)->key();
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            if (button->isEnabled()) button->click();
+            return true;
+        }
+    }
     if (watched == txtUmaBan && e->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         // Esc and Tab belong to the dialog (cancel, next control), not to the box.

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QShowEvent>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -27,7 +28,8 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
     auto* button = new QPushButton(caption, parent);
     button->setObjectName(QLatin1String(name));
     button->setGeometry(Px(left), Px(top), Px(1215), Px(495));
-    button->setAutoDefault(false);
+    // A focused button takes Enter for itself; elsewhere Enter is "予想", the default.
+    button->setAutoDefault(true);
     return button;
 }
 
@@ -78,10 +80,11 @@ frmYosou::frmYosou(QWidget* parent, Dialogs& dialogs, const std::string& appFold
 
     Label1 = new QLabel(QStringLiteral("予想を行う対象を選んで予想ボタンを押してください。"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
-    // Down to the scratch button, so every line of the hint shows.
-    Label1->setGeometry(Px(3000), Px(1260), Px(1575), Px(1110));
+    Label1->setGeometry(Px(3000), Px(1320), Px(1575), Px(615));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setWordWrap(true);
+    // Taller where the installed font needs more lines, so every line of the hint shows.
+    Label1->resize(Label1->width(), std::max(Label1->height(), Label1->heightForWidth(Label1->width())));
 
     cmdTorikesi = MakeButton(this, "cmdTorikesi", QStringLiteral("出走取消"), 3240, 2400);
     cmdDel = MakeButton(this, "cmdDel", QStringLiteral("元ﾃﾞｰﾀ削除"), 3240, 3120);

@@ -131,6 +131,8 @@ void frmZenk::buildControls() {
     cmdYosou = new QPushButton(QStringLiteral("予想(&Y)"), surface);
     cmdYosou->setObjectName(QStringLiteral("cmdYosou"));
     cmdYosou->setGeometry(Px(120), Px(120), Px(1215), Px(495));
+    // Enter on the focused button presses it, as Space does.
+    cmdYosou->setAutoDefault(true);
     connect(cmdYosou, &QPushButton::clicked, this, [this] { cmdYosou_Click(); });
 
     lstFiles = new QListWidget(surface);

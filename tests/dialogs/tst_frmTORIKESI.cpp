@@ -74,6 +74,23 @@ private slots:
         QVERIFY(!form->Result);
     }
 
+    void controlsStandWhereDesigned() {
+        open({});
+        struct Case { const char* name; int left, top, width, height; };   // twips
+        for (const Case& c : {Case{"Label2", 120, 0, 1575, 255}, Case{"Label3", 120, 360, 1695, 255},
+                              Case{"lstFile", 120, 600, 2055, 1680}, Case{"Label4", 1920, 360, 855, 255},
+                              Case{"lstRace", 2280, 600, 975, 1680}, Case{"Label5", 3480, 360, 855, 255},
+                              Case{"txtUmaBan", 3480, 600, 735, 495}, Case{"cmdAdd", 3360, 1800, 1095, 495},
+                              Case{"Label1", 120, 2520, 1935, 255}, Case{"lstTorikesi", 120, 2760, 3135, 1140},
+                              Case{"cmdDel", 3360, 2760, 1095, 495}, Case{"cmdReturn", 4680, 120, 975, 495},
+                              Case{"cmdYosou", 4680, 720, 975, 495}}) {
+            QWidget* w = form->findChild<QWidget*>(QLatin1String(c.name));
+            QVERIFY2(w, c.name);
+            QCOMPARE(w->geometry(), QRect(qRound(c.left / 15.0), qRound(c.top / 15.0), qRound(c.width / 15.0),
+                                          qRound(c.height / 15.0)));
+        }
+    }
+
     void addIsEnabledOnlyWithMeetingRaceAndHorseText() {
         open({"9805175.lzh"});
         struct Case { const char* label; int race; const char* horse; bool enabled; };
@@ -203,6 +220,37 @@ private slots:
         form = std::make_unique<frmTORIKESI>(nullptr, *dialogs, app->folder(), scratches);
         form->show();
         QCOMPARE(Lines(form->lstTorikesi), (QStringList{"9805175 - 東京\tR５\t8"}));
+    }
+
+    // With no default button, Enter presses only a button that has the focus.
+    void enterPressesOnlyTheFocusedButton_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("recorded");
+        QTest::addColumn<bool>("result");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("meeting list") << "lstFile" << 0 << false << true;
+        QTest::newRow("race list") << "lstRace" << 0 << false << true;
+        QTest::newRow("horse number") << "txtUmaBan" << 0 << false << true;
+        QTest::newRow("出走取消") << "cmdAdd" << 1 << false << true;
+        QTest::newRow("予想実行") << "cmdYosou" << 0 << true << false;
+        QTest::newRow("戻る") << "cmdReturn" << 0 << false << false;
+    }
+    void enterPressesOnlyTheFocusedButton() {
+        QFETCH(QString, focus);
+        QFETCH(int, recorded);
+        QFETCH(bool, result);
+        QFETCH(bool, stays);
+        open({"9805175.lzh"});
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        pick("9805175 - 東京", 2, "6");
+        QWidget* target = form->findChild<QWidget*>(focus);
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(scratches.count(), recorded);
+        QCOMPARE(form->Result, result);
+        QCOMPARE(form->isVisible(), stays);
+        QVERIFY(dialogs->shown.isEmpty());
     }
 
     void leavingSetsResult_data() {

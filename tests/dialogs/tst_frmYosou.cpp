@@ -86,6 +86,22 @@ private slots:
         QVERIFY(form->cmdOK->isDefault());
     }
 
+    void controlsStandWhereDesigned() {
+        open({});
+        struct Case { const char* name; int left, top, width, height; };   // twips; 0: as the text needs
+        for (const Case& c : {Case{"lstJraData", 120, 120, 2775, 3420}, Case{"cmdOK", 3240, 120, 1215, 495},
+                              Case{"cmdCancel", 3240, 720, 1215, 495}, Case{"Label1", 3000, 1320, 1575, 0},
+                              Case{"cmdTorikesi", 3240, 2400, 1215, 495}, Case{"cmdDel", 3240, 3120, 1215, 495}}) {
+            QWidget* w = form->findChild<QWidget*>(QLatin1String(c.name));
+            QVERIFY2(w, c.name);
+            QCOMPARE(w->pos(), QPoint(qRound(c.left / 15.0), qRound(c.top / 15.0)));
+            QCOMPARE(w->width(), qRound(c.width / 15.0));
+            if (c.height) QCOMPARE(w->height(), qRound(c.height / 15.0));
+        }
+        // The hint shows whole, above the scratch button.
+        QVERIFY(form->Label1->height() >= form->Label1->heightForWidth(form->Label1->width()));
+    }
+
     void runsTheTickedArchivesInListOrderAndCloses() {
         open({"9805185.lzh", "9805165.lzh", "9805178.lzh"});
         tick({"9805185 - 東京", "9805165 - 東京"});
@@ -193,6 +209,47 @@ private slots:
         QVERIFY(form->cmdOK->isEnabled() && form->cmdCancel->isEnabled() && form->cmdDel->isEnabled());
         QVERIFY(form->isVisible());
         QVERIFY(runs.isEmpty());
+    }
+
+    // Enter presses the button that has the focus; from anywhere else it is "予想".
+    void enterPressesTheFocusedButton_data() {
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<int>("runCount");
+        QTest::addColumn<QString>("question");   // the deletion question, "" when none
+        QTest::addColumn<bool>("scratchDialog");
+        QTest::addColumn<bool>("stays");
+        QTest::newRow("list") << "lstJraData" << 1 << "" << false << false;
+        QTest::newRow("予想") << "cmdOK" << 1 << "" << false << false;
+        QTest::newRow("閉じる") << "cmdCancel" << 0 << "" << false << false;
+        QTest::newRow("出走取消") << "cmdTorikesi" << 0 << "" << true << true;
+        QTest::newRow("元ﾃﾞｰﾀ削除") << "cmdDel" << 0 << "9805165 - 東京を削除します。" << false << true;
+    }
+    void enterPressesTheFocusedButton() {
+        QFETCH(QString, focus);
+        QFETCH(int, runCount);
+        QFETCH(QString, question);
+        QFETCH(bool, scratchDialog);
+        QFETCH(bool, stays);
+        open({"9805165.lzh"});
+        tick({"9805165 - 東京"});
+        QApplication::setActiveWindow(form.get());
+        QVERIFY(QTest::qWaitForWindowActive(form.get()));
+        bool scratchOpened = false;
+        dialogs->onModal = [&](QDialog* d) {
+            scratchOpened = dynamic_cast<frmTORIKESI*>(d) != nullptr;
+            d->show();
+            d->reject();
+        };
+        dialogs->answers = {QMessageBox::No};
+        QWidget* target = form->findChild<QWidget*>(focus);
+        target->setFocus();
+        QCOMPARE(QApplication::focusWidget(), target);
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(runs.size(), runCount);
+        QCOMPARE(dialogs->texts(), question.isEmpty() ? QStringList() : QStringList{question});
+        QCOMPARE(scratchOpened, scratchDialog);
+        QCOMPARE(form->isVisible(), stays);
+        QVERIFY(app->hasArchive("9805165.lzh"));
     }
 
     void scratchDialogGetsFYosouAndItsResultDecides_data() {

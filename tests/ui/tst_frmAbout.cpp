@@ -37,7 +37,13 @@ void tst_frmAbout::showsTitleVersionAndNotices() {
     QVERIFY(about.height() >= 246);   // taller only where the fonts need it
     QVERIFY(about.cmdOK->isDefault());
     about.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QVERIFY(QTest::qWaitForWindowActive(&about));
+    // Enter on the focused system information button presses it, not "OK".
+    about.cmdSysInfo->setFocus();
+    QTest::keyClick(about.cmdSysInfo, Qt::Key_Return);
+    QCOMPARE(d.messages.size(), size_t(1));
+    QCOMPARE(d.messages[0].text, kUnavailable);
+    QVERIFY(about.isVisible());
     QTest::keyClick(&about, Qt::Key_Escape);
     QVERIFY(!about.isVisible());
 }

@@ -619,6 +619,12 @@ void tst_frmZenk::predictionButtonRebuildsTheList() {
     });
     QTest::mouseClick(w.form.cmdYosou, Qt::LeftButton);
     QCOMPARE(opened, 1);
+    // Enter on the focused button opens the dialog as well.
+    w.form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w.form));
+    w.form.cmdYosou->setFocus();
+    QTest::keyClick(w.form.cmdYosou, Qt::Key_Return);
+    QCOMPARE(opened, 2);
     QCOMPARE(w.labels(), QStringList{"9805175 - 東京"});
     QCOMPARE(w.form.txtW->toPlainText(), QStringLiteral("predicted\n"));
 }
