@@ -10,3 +10,10 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$BUILD" -j"$(nproc)"
 export QT_QPA_PLATFORM=offscreen
 ctest --test-dir "$BUILD" --output-on-failure -j"$(nproc)"
+
+# The whole suite again, GUI tests included, under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
+ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan} bash tools/sanitize.sh
+
+# Every fuzz target briefly on its seed corpus (FUZZ_SECONDS each, 30 by default).
+FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz} bash tools/fuzz.sh "${FUZZ_SECONDS:-30}"

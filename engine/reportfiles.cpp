@@ -1,11 +1,14 @@
 #include "reportfiles.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "paths.h"
 #include "text.h"
@@ -61,6 +64,30 @@ std::string TemporaryReportPath(const std::string& finalPath) {
     return folder + ".~" + name + "." + std::to_string(::getpid()) + ".tmp";
 }
 
+void RecoverReports(const std::string& wPath, const std::string& kPath) {
+    for (const std::string* finalPath : {&wPath, &kPath}) {
+        // Temporary names are ".~<name>.<pid>.tmp" and, for a K report standing aside,
+        // ".~<name>.<pid>.tmp.old"; see TemporaryReportPath.
+        const size_t slash = finalPath->rfind(kSep);
+        const std::string folder = slash == std::string::npos ? "." : finalPath->substr(0, slash);
+        const std::string prefix = ".~" + finalPath->substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+        DIR* dir = ::opendir(folder.c_str());
+        if (!dir) continue;
+        std::vector<std::string> leftovers;
+        while (dirent* e = ::readdir(dir))
+            if (std::string_view(e->d_name).rfind(prefix, 0) == 0) leftovers.push_back(e->d_name);
+        ::closedir(dir);
+        struct stat st;
+        for (const std::string& name : leftovers) {
+            const std::string path = JoinPath(folder, name);
+            const bool stoodAside = name.size() > 4 && name.compare(name.size() - 4, 4, ".old") == 0;
+            if (stoodAside && ::lstat(finalPath->c_str(), &st) != 0 && std::rename(path.c_str(), finalPath->c_str()) == 0)
+                continue;
+            ::unlink(path.c_str());
+        }
+    }
+}
+
 namespace {
 
 std::u16string WriteError(const std::string& path, const std::string& reason) {
@@ -74,6 +101,15 @@ bool ReplaceReports(ReportStore& store, const std::string& wPath, std::string_vi
     const std::string wTemp = TemporaryReportPath(wPath);
     const std::string kTemp = TemporaryReportPath(kPath);
     std::string reason;
+    // A folder under a report's name cannot be replaced; finding out only at the second
+    // rename would leave one new report beside one old.
+    for (const std::string* path : {&wPath, &kPath}) {
+        struct stat st;
+        if (::lstat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            error = WriteError(*path, std::strerror(EISDIR));
+            return false;
+        }
+    }
     if (!store.writeWhole(wTemp, wBytes, reason)) {
         store.remove(wTemp);
         error = WriteError(wPath, reason);
@@ -85,17 +121,33 @@ bool ReplaceReports(ReportStore& store, const std::string& wPath, std::string_vi
         error = WriteError(kPath, reason);
         return false;
     }
+    // The old K stands aside under a hidden name until the new W is in place too, so that
+    // a W that cannot be put in place takes the new K back out and the old one returns.
+    const std::string kOld = kTemp + ".old";
+    struct stat st;
+    const bool hadK = ::lstat(kPath.c_str(), &st) == 0;
+    if (hadK && !store.rename(kPath, kOld, reason)) {
+        store.remove(wTemp);
+        store.remove(kTemp);
+        error = WriteError(kPath, reason);
+        return false;
+    }
     if (!store.rename(kTemp, kPath, reason)) {
+        if (hadK) store.rename(kOld, kPath, reason);
         store.remove(wTemp);
         store.remove(kTemp);
         error = WriteError(kPath, reason);
         return false;
     }
     if (!store.rename(wTemp, wPath, reason)) {
+        std::string ignored;
+        if (hadK) store.rename(kOld, kPath, ignored);
+        else store.remove(kPath);
         store.remove(wTemp);
         error = WriteError(wPath, reason);
         return false;
     }
+    if (hadK) store.remove(kOld);
     return true;
 }
 

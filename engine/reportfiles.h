@@ -26,6 +26,11 @@ ReportStore& DefaultReportStore();
 // file in the same folder that no listing of reports picks up.
 std::string TemporaryReportPath(const std::string& finalPath);
 
+// Tidies up after a run that was cut off while putting these reports in place: a K
+// report that stood aside returns when no K report took its place, and leftover
+// temporary files are removed. Call only while holding the folder's run lock.
+void RecoverReports(const std::string& wPath, const std::string& kPath);
+
 // Writes both reports and puts them in place. On failure returns false with a message
 // naming the file and the reason, and the previous reports are untouched.
 bool ReplaceReports(ReportStore& store, const std::string& wPath, std::string_view wBytes,

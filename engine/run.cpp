@@ -39,10 +39,13 @@ bool IsValidArchiveKey(const std::u16string& key) {
 namespace {
 
 // The archive command line: extract the key's archive from JraData into the application
-// folder. Both paths are quoted, and the folder ends in exactly one separator.
+// folder. Both paths are quoted, and the folder ends in exactly one separator. Only the
+// two data files are taken out: the application folder also holds the reference tables
+// and the program itself, which a downloaded archive must not be able to replace.
 std::u16string ExtractCommand(const std::string& appFolder, const std::u16string& key) {
     std::u16string folder = FromUtf8(WithTrailingSep(appFolder));
-    return u"e -cmn \"" + folder + u"JraData" + char16_t(kSep) + key + u"\" \"" + folder + u"\"";
+    return u"e -cmn \"" + folder + u"JraData" + char16_t(kSep) + key + u"\" \"" + folder + u"\" " +
+           FromUtf8(kRaceCardFile) + u" " + FromUtf8(kHorseFile);
 }
 
 void DeleteDataFiles(const std::string& appFolder) {
@@ -109,6 +112,10 @@ RunSummary RunPrediction(RunState& s, const std::string& appFolder, const std::u
         return Fail(summary, host,
                     u"このフォルダーでは別の予想が実行中です。終わってからもう一度実行してください。\n" +
                         FromUtf8(appFolder));
+
+    const std::string wPath = JoinPath(JoinPath(appFolder, "WFILE"), "W" + ToUtf8(key) + ".dat");
+    const std::string kPath = JoinPath(JoinPath(appFolder, "KFILE"), "K" + ToUtf8(key) + ".dab");
+    RecoverReports(wPath, kPath);
 
     // Extraction. On failure no report is opened or changed.
     ExtractedFiles extracted(appFolder, options.dataInPlace);
@@ -213,8 +220,6 @@ RunSummary RunPrediction(RunState& s, const std::string& appFolder, const std::u
     }
     w.writeLine(kWRule);
 
-    const std::string wPath = JoinPath(JoinPath(appFolder, "WFILE"), "W" + ToUtf8(key) + ".dat");
-    const std::string kPath = JoinPath(JoinPath(appFolder, "KFILE"), "K" + ToUtf8(key) + ".dab");
     ReportStore& store = options.store ? *options.store : DefaultReportStore();
     std::u16string error;
     if (!ReplaceReports(store, wPath, w.bytes(), kPath, k.bytes(), error))

@@ -7,6 +7,7 @@ PACKAGES=(
   libarchive-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-14-dev
 
   fonts-noto-cjk
   xvfb xauth poppler-utils

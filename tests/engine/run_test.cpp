@@ -337,3 +337,19 @@ TEST(RunPrediction, WaitsForAnotherRunOnTheSameFolderThenGivesUp) {
     EXPECT_EQ(s.outcome, RunOutcome::Failed);
     EXPECT_NE(s.error.find(u"別の予想が実行中"), std::u16string::npos);
 }
+
+TEST(RunPrediction, TidiesUpAfterARunCutOffWhilePuttingReportsInPlace) {
+    Fixture f;
+    f.options.dataInPlace = false;   // the tidying comes first; the missing archive stops the run
+    f.app.write("KFILE/.~K9804055.dab.4242.tmp.old", "old K");   // stood aside, no K in its place
+    f.app.write("KFILE/.~K9804055.dab.4242.tmp", "half a new K");
+    f.app.write("WFILE/.~W9804055.dat.4242.tmp", "half a new W");
+    f.app.write("WFILE/W9804055.dat", "old W");
+    f.app.write("WFILE/.~W9804056.dat.4242.tmp", "another meeting's");
+    RunPrediction(f.state, f.app.path(), f.key, f.host, f.scratches, f.options);
+    EXPECT_EQ(f.k(), "old K");
+    EXPECT_EQ(f.w(), "old W");
+    EXPECT_FALSE(std::filesystem::exists(f.app.path() + "/KFILE/.~K9804055.dab.4242.tmp"));
+    EXPECT_FALSE(std::filesystem::exists(f.app.path() + "/WFILE/.~W9804055.dat.4242.tmp"));
+    EXPECT_TRUE(std::filesystem::exists(f.app.path() + "/WFILE/.~W9804056.dat.4242.tmp"));
+}

@@ -1,0 +1,77 @@
+// A whole prediction run over fuzzed meeting files, with the sample reference tables and
+// no extraction. Input: two bytes (little-endian) giving the race card's length, the race
+// card JRA#DEN1.DAT, then the horse file JRA#UMAJ.DAT.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string>
+
+#include "fuzz_support.h"
+#include "run.h"
+
+using namespace zenk;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The reports stay in memory: a run's outcome is judged from what it would have written.
+class MemoryStore : public ReportStore {
+public:
+    bool writeWhole(const std::string& path, std::string_view bytes, std::string&) override {
+        files[path] = std::string(bytes);
+        return true;
+    }
+    bool rename(const std::string& from, const std::string& to, std::string& error) override {
+        auto it = files.find(from);
+        if (it == files.end()) { error = "missing"; return false; }
+        files[to] = it->second;
+        files.erase(it);
+        return true;
+    }
+    void remove(const std::string& path) override { files.erase(path); }
+    std::map<std::string, std::string> files;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::string box = [] {
+        const std::string& b = fuzz::Sandbox();
+        fuzz::CopySampleTables(b);
+        fs::create_directories(fs::path(b) / "WFILE");
+        fs::create_directories(fs::path(b) / "KFILE");
+        return b;
+    }();
+    if (size < 2) return 0;
+    size_t cardLength = size_t(data[0]) | size_t(data[1]) << 8;
+    const char* rest = reinterpret_cast<const char*>(data) + 2;
+    size_t restSize = size - 2;
+    if (cardLength > restSize) cardLength = restSize;
+    fuzz::WriteFile(box + "/JRA#DEN1.DAT", std::string_view(rest, cardLength));
+    fuzz::WriteFile(box + "/JRA#UMAJ.DAT", std::string_view(rest + cardLength, restSize - cardLength));
+
+    static RunState state;
+    fuzz::QuietHost host;
+    MemoryStore store;
+    RunOptions options;
+    options.seed = 1;
+    options.store = &store;
+    options.dataInPlace = true;
+    RunSummary s = RunPrediction(state, box, u"9805175", host, ScratchCollection(), options);
+
+    const std::string w = box + "/WFILE/W9805175.dat", k = box + "/KFILE/K9805175.dab";
+    if (s.outcome == RunOutcome::Done) {
+        // Both reports whole, in place, and no temporary left.
+        if (store.files.size() != 2 || !store.files.count(w) || !store.files.count(k)) __builtin_trap();
+        const std::string& wb = store.files[w];
+        if (wb.size() < 4 || wb.compare(wb.size() - 2, 2, "\r\n") != 0) __builtin_trap();
+        if (s.racesPredicted + s.racesSkipped != s.racesRead) __builtin_trap();
+    } else {
+        // A failed run leaves nothing, and says why.
+        if (!store.files.empty() || s.error.empty()) __builtin_trap();
+    }
+    // The data files are gone after every run.
+    if (fs::exists(box + "/JRA#DEN1.DAT") || fs::exists(box + "/JRA#UMAJ.DAT")) __builtin_trap();
+    return 0;
+}
