@@ -1,4 +1,6 @@
 // zenk-cli predict: the prediction run over one archive after another.
+#include <strings.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
@@ -16,10 +18,10 @@ namespace {
 const char* const kPredictUsage =
     "usage: zenk-cli predict [--app-folder DIR] [--seed N] [--scratch KEY:RACE:HORSE]... [KEY...]\n"
     "\n"
-    "Predicts the meeting of each archive key given (JraData/KEY.lzh), or of every archive\n"
-    "in JraData in list order when none is given, and writes WFILE/W<KEY>.dat and\n"
-    "KFILE/K<KEY>.dab. One progress line per meeting goes to standard output, the\n"
-    "engine's warnings to standard error.\n"
+    "Predicts the meeting of each archive key given (JraData/KEY.lzh; \"KEY.lzh\" may be\n"
+    "given for KEY), or of every archive in JraData in list order when none is given, and\n"
+    "writes WFILE/W<KEY>.dat and KFILE/K<KEY>.dab. One progress line per meeting goes to\n"
+    "standard output, the engine's warnings to standard error.\n"
     "\n"
     "  --seed N                  reproducible run: every race's random sequence is derived\n"
     "                            from N, the archive and the race\n"
@@ -81,7 +83,11 @@ int Predict(std::vector<std::string> args) {
         } else if (!a.empty() && a[0] == '-') {
             return UsageError("unknown option " + a, kPredictUsage);
         } else {
-            keys.push_back(FromUtf8(a));
+            // "9805175.lzh" names the same archive as "9805175".
+            std::string key = a;
+            if (key.size() > 4 && strcasecmp(key.c_str() + key.size() - 4, ".lzh") == 0)
+                key.resize(key.size() - 4);
+            keys.push_back(FromUtf8(key));
         }
     }
 

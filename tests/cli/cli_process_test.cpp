@@ -214,3 +214,12 @@ TEST(ArchiveNames, ThatAreNotSevenCharactersAreRefusedAndTheOthersPredicted) {
     for (const char* report : {"W98051755.dat", "W980517.dat"})
         EXPECT_FALSE(fs::exists(app.path / "WFILE" / report)) << report;
 }
+
+TEST(ArchiveNames, AKeyMayBeGivenWithTheArchiveExtension) {
+    const Reference& ref = Ref();
+    AppFolder app;
+    Child c(app, "extension", {"9805175.LZH"});
+    EXPECT_EQ(c.wait(), 0) << c.err();
+    EXPECT_EQ(ReadAll(app.w("9805175")), ref.w[1]);
+    EXPECT_EQ(ReadAll(app.k("9805175")), ref.k[1]);
+}
