@@ -64,28 +64,45 @@ std::string TemporaryReportPath(const std::string& finalPath) {
     return folder + ".~" + name + "." + std::to_string(::getpid()) + ".tmp";
 }
 
+namespace {
+
+// The leftovers of a cut-off run for one report: its hidden temporary names (see
+// TemporaryReportPath), ".~<name>.<pid>.tmp" and, for a K report standing aside,
+// ".~<name>.<pid>.tmp.old".
+std::vector<std::string> Leftovers(const std::string& finalPath) {
+    std::vector<std::string> paths;
+    const size_t slash = finalPath.rfind(kSep);
+    const std::string folder = slash == std::string::npos ? "." : finalPath.substr(0, slash);
+    const std::string prefix = ".~" + finalPath.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return paths;
+    while (dirent* e = ::readdir(dir))
+        if (std::string_view(e->d_name).rfind(prefix, 0) == 0) paths.push_back(JoinPath(folder, e->d_name));
+    ::closedir(dir);
+    return paths;
+}
+
+bool EndsWith(const std::string& text, std::string_view end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
 void RecoverReports(const std::string& wPath, const std::string& kPath) {
-    for (const std::string* finalPath : {&wPath, &kPath}) {
-        // Temporary names are ".~<name>.<pid>.tmp" and, for a K report standing aside,
-        // ".~<name>.<pid>.tmp.old"; see TemporaryReportPath.
-        const size_t slash = finalPath->rfind(kSep);
-        const std::string folder = slash == std::string::npos ? "." : finalPath->substr(0, slash);
-        const std::string prefix = ".~" + finalPath->substr(slash == std::string::npos ? 0 : slash + 1) + ".";
-        DIR* dir = ::opendir(folder.c_str());
-        if (!dir) continue;
-        std::vector<std::string> leftovers;
-        while (dirent* e = ::readdir(dir))
-            if (std::string_view(e->d_name).rfind(prefix, 0) == 0) leftovers.push_back(e->d_name);
-        ::closedir(dir);
-        struct stat st;
-        for (const std::string& name : leftovers) {
-            const std::string path = JoinPath(folder, name);
-            const bool stoodAside = name.size() > 4 && name.compare(name.size() - 4, 4, ".old") == 0;
-            if (stoodAside && ::lstat(finalPath->c_str(), &st) != 0 && std::rename(path.c_str(), finalPath->c_str()) == 0)
-                continue;
-            ::unlink(path.c_str());
-        }
+    // The new W is renamed into place last. While its temporary file still stands, the
+    // cut-off run had not finished, and a K report that stood aside is the one that
+    // belongs with the W in place: it returns, over a new K if one was already put there.
+    const std::vector<std::string> wLeft = Leftovers(wPath);
+    const bool wNotPlaced = !wLeft.empty();
+    struct stat st;
+    for (const std::string& path : Leftovers(kPath)) {
+        const bool stoodAside = EndsWith(path, ".old");
+        const bool kMissing = ::lstat(kPath.c_str(), &st) != 0;
+        if (stoodAside && (kMissing || wNotPlaced) && std::rename(path.c_str(), kPath.c_str()) == 0)
+            continue;
+        ::unlink(path.c_str());
     }
+    for (const std::string& path : wLeft) ::unlink(path.c_str());
 }
 
 namespace {

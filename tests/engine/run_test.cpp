@@ -353,3 +353,27 @@ TEST(RunPrediction, TidiesUpAfterARunCutOffWhilePuttingReportsInPlace) {
     EXPECT_FALSE(std::filesystem::exists(f.app.path() + "/WFILE/.~W9804055.dat.4242.tmp"));
     EXPECT_TRUE(std::filesystem::exists(f.app.path() + "/WFILE/.~W9804056.dat.4242.tmp"));
 }
+
+TEST(RunPrediction, AfterACutBetweenTheTwoRenamesTheOldPairReturns) {
+    // Cut after the new K was put in place and before the new W: old K stood aside.
+    Fixture f;
+    f.options.dataInPlace = false;
+    f.app.write("KFILE/K9804055.dab", "new K");
+    f.app.write("KFILE/.~K9804055.dab.4242.tmp.old", "old K");
+    f.app.write("WFILE/.~W9804055.dat.4242.tmp", "new W");
+    f.app.write("WFILE/W9804055.dat", "old W");
+    RunPrediction(f.state, f.app.path(), f.key, f.host, f.scratches, f.options);
+    EXPECT_EQ(f.k(), "old K");
+    EXPECT_EQ(f.w(), "old W");
+
+    // Cut after both were in place, before the old K was removed: the new pair stays.
+    Fixture g;
+    g.options.dataInPlace = false;
+    g.app.write("KFILE/K9804055.dab", "new K");
+    g.app.write("KFILE/.~K9804055.dab.4242.tmp.old", "old K");
+    g.app.write("WFILE/W9804055.dat", "new W");
+    RunPrediction(g.state, g.app.path(), g.key, g.host, g.scratches, g.options);
+    EXPECT_EQ(g.k(), "new K");
+    EXPECT_EQ(g.w(), "new W");
+    EXPECT_FALSE(std::filesystem::exists(g.app.path() + "/KFILE/.~K9804055.dab.4242.tmp.old"));
+}
