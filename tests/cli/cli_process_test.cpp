@@ -223,3 +223,25 @@ TEST(ArchiveNames, AKeyMayBeGivenWithTheArchiveExtension) {
     EXPECT_EQ(ReadAll(app.w("9805175")), ref.w[1]);
     EXPECT_EQ(ReadAll(app.k("9805175")), ref.k[1]);
 }
+
+TEST(List, ShowsArchivesAndReportedMeetingsNewestFirst) {
+    AppFolder app;
+    std::ofstream(app.w("9805175"), std::ios::binary) << "W";
+    std::ofstream(app.k("9805175"), std::ios::binary) << "K";
+    std::ofstream(app.w("9805178"), std::ios::binary) << "W";
+    std::string command = std::string(ZENK_CLI) + " list --app-folder '" + app.path.string() + "'";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0);
+    EXPECT_EQ(out,
+              "JraData:\n"
+              "  9805165 - 東京\n"
+              "  9805175 - 東京\n"
+              "  9805178 - 京都\n"
+              "Reports:\n"
+              "  9805178 - 京都  (K なし)\n"
+              "  9805175 - 東京\n");
+}
