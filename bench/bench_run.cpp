@@ -9,21 +9,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-class MemoryStore : public zenk::ReportStore {
-public:
-    bool writeWhole(const std::string&, std::string_view bytes, std::string&) override {
-        written += bytes.size();
-        return true;
-    }
-    bool rename(const std::string&, const std::string&, std::string&) override { return true; }
-    void remove(const std::string&) override {}
-    size_t written = 0;
-};
-
-}  // namespace
-
 static void BM_PredictMeeting(benchmark::State& state) {
     std::string tmpl = (fs::temp_directory_path() / "bench-run-XXXXXX").string();
     std::string app = mkdtemp(tmpl.data());
@@ -35,7 +20,7 @@ static void BM_PredictMeeting(benchmark::State& state) {
     zenk::SilentHost host;
     zenk::ScratchCollection none;
     auto run = std::make_unique<zenk::RunState>();
-    MemoryStore store;
+    zenk::MemoryReportStore store;
     zenk::RunOptions options;
     options.seed = 1;
     options.store = &store;

@@ -1,8 +1,6 @@
 // zenk-cli bench: the whole prediction over the sample meetings with fixed seeds, reports
 // kept in memory. The signature covers every report byte, so any change of behaviour
 // shows as a changed signature.
-#include <dirent.h>
-#include <strings.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -10,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
-#include <map>
 
 #include "common.h"
 #include "paths.h"
@@ -28,21 +25,6 @@ const char* const kBenchUsage =
     "seeds in a scratch copy, keeping the reports in memory, and prints a signature of all\n"
     "report bytes and the time taken. N rounds repeat the whole set (default 1).\n";
 
-// Reports written to memory instead of disk.
-class MemoryStore : public ReportStore {
-public:
-    bool writeWhole(const std::string& path, std::string_view bytes, std::string&) override {
-        files[path] = std::string(bytes);
-        return true;
-    }
-    bool rename(const std::string& from, const std::string& to, std::string&) override {
-        files[to] = std::move(files[from]);
-        files.erase(from);
-        return true;
-    }
-    void remove(const std::string& path) override { files.erase(path); }
-    std::map<std::string, std::string> files;
-};
 
 uint64_t Fnv1a(uint64_t h, std::string_view bytes) {
     for (unsigned char c : bytes) {
@@ -100,7 +82,7 @@ int Bench(std::vector<std::string> args) {
     SilentHost host;
     ScratchCollection none;
     RunState state;
-    MemoryStore store;
+    MemoryReportStore store;
     RunOptions options;
     options.seed = 20261212;
     options.store = &store;

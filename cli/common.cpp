@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
+#include "meetings.h"
 #include "text.h"
 
 namespace zenk::cli {
@@ -65,31 +67,10 @@ int UsageError(const std::string& text, const char* usage) {
     return kUsage;
 }
 
-}  // namespace zenk::cli
-
-#include <dirent.h>
-#include <strings.h>
-
-#include <algorithm>
-
-#include "meetings.h"
-#include "paths.h"
-
-namespace zenk::cli {
-
 std::vector<std::u16string> ArchiveNames(const std::string& appFolder) {
     std::vector<std::u16string> names;
-    std::string folder = JoinPath(appFolder, "JraData");
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return names;
-    while (dirent* e = ::readdir(dir)) {
-        std::string name = e->d_name;
-        if (name.size() > 4 && name[0] != '.' &&
-            strcasecmp(name.c_str() + name.size() - 4, ".lzh") == 0)
-            names.push_back(FromUtf8(name));
-    }
-    ::closedir(dir);
-    std::sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
+    for (const std::string& file : ArchiveFiles(appFolder)) names.push_back(FromUtf8(file));
+    std::stable_sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
         return MeetingLabel(RemoveExtension(a)) < MeetingLabel(RemoveExtension(b));
     });
     return names;

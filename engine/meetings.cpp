@@ -74,9 +74,13 @@ std::u16string MeetingLabel(std::u16string_view name) {
     return label;
 }
 
+std::vector<std::string> ArchiveFiles(const std::string& appFolder) {
+    return FilesWithExtension(JoinPath(appFolder, "JraData"), ".lzh");
+}
+
 std::vector<std::u16string> ListArchives(const std::string& appFolder) {
     std::vector<std::u16string> labels;
-    for (const std::string& file : FilesWithExtension(JoinPath(appFolder, "JraData"), ".lzh"))
+    for (const std::string& file : ArchiveFiles(appFolder))
         labels.push_back(MeetingLabel(RemoveExtension(FromUtf8(file))));
     return labels;
 }

@@ -23,6 +23,10 @@ std::u16string MeetingLabel(std::u16string_view name);
 // name order. A missing folder gives an empty list.
 std::vector<std::u16string> ListArchives(const std::string& appFolder);
 
+// The file names behind those labels: the regular files "JraData/*.lzh" (any letter
+// case), sorted by name.
+std::vector<std::string> ArchiveFiles(const std::string& appFolder);
+
 // One meeting of the result list: its key and the full paths of its two reports ("" when
 // the meeting has no report of that kind).
 struct ZenkFile {

@@ -57,6 +57,24 @@ ReportStore& DefaultReportStore() {
     return store;
 }
 
+bool MemoryReportStore::writeWhole(const std::string& path, std::string_view bytes, std::string&) {
+    files[path] = std::string(bytes);
+    return true;
+}
+
+bool MemoryReportStore::rename(const std::string& from, const std::string& to, std::string& error) {
+    auto it = files.find(from);
+    if (it == files.end()) {
+        error = std::strerror(ENOENT);
+        return false;
+    }
+    files[to] = std::move(it->second);
+    files.erase(from);
+    return true;
+}
+
+void MemoryReportStore::remove(const std::string& path) { files.erase(path); }
+
 std::string TemporaryReportPath(const std::string& finalPath) {
     size_t slash = finalPath.rfind(kSep);
     std::string folder = slash == std::string::npos ? std::string() : finalPath.substr(0, slash + 1);

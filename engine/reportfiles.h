@@ -3,6 +3,7 @@
 // failure at any point leaves the previous reports and never a partial one.
 #pragma once
 
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -21,6 +22,16 @@ public:
 
 // The real file system.
 ReportStore& DefaultReportStore();
+
+// Reports kept in memory, by path: for measuring and checking runs without touching the
+// report folders.
+class MemoryReportStore : public ReportStore {
+public:
+    bool writeWhole(const std::string& path, std::string_view bytes, std::string& error) override;
+    bool rename(const std::string& from, const std::string& to, std::string& error) override;
+    void remove(const std::string& path) override;
+    std::map<std::string, std::string> files;
+};
 
 // The temporary name a report is written under before it replaces `finalPath`: a hidden
 // file in the same folder that no listing of reports picks up.

@@ -6,23 +6,6 @@
 
 namespace zenk {
 
-namespace {
-
-char16_t FoldCase(char16_t c) {
-    if (c >= u'A' && c <= u'Z') return char16_t(c - u'A' + u'a');
-    if (c >= 0xFF21 && c <= 0xFF3A) return char16_t(c + 0x20);   // full-width letters
-    return c;
-}
-
-bool SameKey(const std::u16string& a, const std::u16string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (FoldCase(a[i]) != FoldCase(b[i])) return false;
-    return true;
-}
-
-}  // namespace
-
 bool ScratchCollection::contains(const std::u16string& key) const {
     for (const CTorikesi& e : items_)
         if (SameKey(e.key, key)) return true;

@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "fuzz_support.h"
@@ -12,28 +11,6 @@
 
 using namespace zenk;
 namespace fs = std::filesystem;
-
-namespace {
-
-// The reports stay in memory: a run's outcome is judged from what it would have written.
-class MemoryStore : public ReportStore {
-public:
-    bool writeWhole(const std::string& path, std::string_view bytes, std::string&) override {
-        files[path] = std::string(bytes);
-        return true;
-    }
-    bool rename(const std::string& from, const std::string& to, std::string& error) override {
-        auto it = files.find(from);
-        if (it == files.end()) { error = "missing"; return false; }
-        files[to] = it->second;
-        files.erase(it);
-        return true;
-    }
-    void remove(const std::string& path) override { files.erase(path); }
-    std::map<std::string, std::string> files;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::string box = [] {
@@ -53,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     static RunState state;
     fuzz::QuietHost host;
-    MemoryStore store;
+    MemoryReportStore store;   // a run is judged from what it would have written
     RunOptions options;
     options.seed = 1;
     options.store = &store;
