@@ -38,14 +38,13 @@ TableIndex::TableIndex(int kijunCount, const KijunArray& kijun, int zenkCount, c
     for (int i = 1; i <= std::min(kijunCount, kMaxKijun); ++i) {
         const KijunData& e = kijun(i);
         Key<7> key;
-        Pack(key, {{e.place, 2}, {e.surface, 1}, {e.distance, 4}});
-        kijunKeys_.emplace_back(key, i);
+        // An entry whose fields do not fill their slots equals no key the index is asked for.
+        if (Pack(key, {{e.place, 2}, {e.surface, 1}, {e.distance, 4}})) kijunKeys_.emplace_back(key, i);
     }
     for (int i = 1; i <= std::min(zenkCount, kMaxZenk); ++i) {
         const ZenkData& e = zenk(i);
         Key<8> key;
-        Pack(key, {{e.place, 2}, {e.raceDate, 6}});
-        zenkKeys_.emplace_back(key, i);
+        if (Pack(key, {{e.place, 2}, {e.raceDate, 6}})) zenkKeys_.emplace_back(key, i);
     }
     Finish(kijunKeys_);
     Finish(zenkKeys_);
