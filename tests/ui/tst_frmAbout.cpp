@@ -111,13 +111,18 @@ void tst_frmAbout::registryFileReadsKeysLaidOutLikeTheRegistry() {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Shared Tools\\MSINFO]\n"
-               "PATH=/usr/bin/sysinfo, with comma\n");
+               "PATH=/usr/bin/sysinfo, with  comma,x\n"
+               "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Other]\n"
+               "QUOTED=\"/opt/a, b\"\n");
     file.close();
     RegistryFile registry(path);
     QString value = QStringLiteral("stale");
     QVERIFY(registry.GetKeyValue(KeyRoot::LocalMachine, QStringLiteral("SOFTWARE\\Microsoft\\Shared Tools\\MSINFO"),
                                  QStringLiteral("PATH"), value));
-    QCOMPARE(value, QStringLiteral("/usr/bin/sysinfo,with comma"));
+    // A value with commas is one text, blanks and all.
+    QCOMPARE(value, QStringLiteral("/usr/bin/sysinfo, with  comma,x"));
+    QVERIFY(registry.GetKeyValue(KeyRoot::LocalMachine, QStringLiteral("SOFTWARE\\Other"), QStringLiteral("QUOTED"), value));
+    QCOMPARE(value, QStringLiteral("/opt/a, b"));
     struct Miss { KeyRoot root; const char* key; const char* name; };
     for (Miss miss : {Miss{KeyRoot::CurrentUser, "SOFTWARE\\Microsoft\\Shared Tools\\MSINFO", "PATH"},
                       Miss{KeyRoot::LocalMachine, "SOFTWARE\\Microsoft\\Shared Tools Location", "MSINFO"},
