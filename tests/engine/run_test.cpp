@@ -46,13 +46,13 @@ struct Meeting {
         return races.back();
     }
 
-    void writeTo(const TempFolder& app) const {
-        std::string card, horses;
-        for (const CardRace& r : races) card += r.bytes();
+    MeetingFiles files() const {
+        MeetingFiles f;
+        for (const CardRace& r : races) f.raceCard += r.bytes();
         for (const auto& field : runners)
-            for (const HorseRec& h : field) horses += h.bytes();
-        app.write("JRA#DEN1.DAT", card);
-        app.write("JRA#UMAJ.DAT", horses);
+            for (const HorseRec& h : field) f.horses += h.bytes();
+        f.hasRaceCard = f.hasHorses = true;
+        return f;
     }
 };
 
@@ -90,15 +90,22 @@ struct Fixture {
     RunState state;
     ScratchCollection scratches;
     RunOptions options;
+    MeetingFiles data;
     const std::u16string key = u"9804055";
 
     Fixture() {
         WriteTables(app);
-        options.dataInPlace = true;
         options.seed = 1;
     }
+    // Runs over the meeting's data files as bytes, without an archive.
     RunSummary run(const Meeting& m) {
-        m.writeTo(app);
+        data = m.files();
+        options.data = &data;
+        return RunPrediction(state, app.path(), key, host, scratches, options);
+    }
+    // Runs over the archive JraData/<key>.lzh.
+    RunSummary runArchive() {
+        options.data = nullptr;
         return RunPrediction(state, app.path(), key, host, scratches, options);
     }
     std::string w() const { return ReadAll(app.path() + "/WFILE/W9804055.dat"); }
@@ -298,8 +305,8 @@ TEST(RunPrediction, BadDataStopsTheRunWithAMessageAndKeepsOldReports) {
          }) {
         Fixture f;
         f.app.write("WFILE/W9804055.dat", "old W");
-        f.app.write("JRA#DEN1.DAT", cardBytes);
-        f.app.write("JRA#UMAJ.DAT", horseBytes);
+        f.data = MeetingFiles{cardBytes, horseBytes, true, true};
+        f.options.data = &f.data;
         RunSummary s = RunPrediction(f.state, f.app.path(), f.key, f.host, f.scratches, f.options);
         EXPECT_EQ(s.outcome, RunOutcome::Failed) << what;
         EXPECT_FALSE(s.error.empty()) << what;
@@ -311,9 +318,8 @@ TEST(RunPrediction, BadDataStopsTheRunWithAMessageAndKeepsOldReports) {
 
 TEST(RunPrediction, ArchiveThatCannotBeExtractedChangesNothing) {
     Fixture f;
-    f.options.dataInPlace = false;
     f.app.write("WFILE/W9804055.dat", "old W");
-    RunSummary s = RunPrediction(f.state, f.app.path(), f.key, f.host, f.scratches, f.options);
+    RunSummary s = f.runArchive();
     EXPECT_EQ(s.outcome, RunOutcome::NotExtracted);
     EXPECT_EQ(f.w(), "old W");
     EXPECT_FALSE(std::filesystem::exists(f.app.path() + "/KFILE/K9804055.dab"));
@@ -340,13 +346,13 @@ TEST(RunPrediction, WaitsForAnotherRunOnTheSameFolderThenGivesUp) {
 
 TEST(RunPrediction, TidiesUpAfterARunCutOffWhilePuttingReportsInPlace) {
     Fixture f;
-    f.options.dataInPlace = false;   // the tidying comes first; the missing archive stops the run
+    // The tidying comes first; the missing archive stops the run.
     f.app.write("KFILE/.~K9804055.dab.4242.tmp.old", "old K");   // stood aside, no K in its place
     f.app.write("KFILE/.~K9804055.dab.4242.tmp", "half a new K");
     f.app.write("WFILE/.~W9804055.dat.4242.tmp", "half a new W");
     f.app.write("WFILE/W9804055.dat", "old W");
     f.app.write("WFILE/.~W9804056.dat.4242.tmp", "another meeting's");
-    RunPrediction(f.state, f.app.path(), f.key, f.host, f.scratches, f.options);
+    f.runArchive();
     EXPECT_EQ(f.k(), "old K");
     EXPECT_EQ(f.w(), "old W");
     EXPECT_FALSE(std::filesystem::exists(f.app.path() + "/KFILE/.~K9804055.dab.4242.tmp"));
@@ -357,22 +363,20 @@ TEST(RunPrediction, TidiesUpAfterARunCutOffWhilePuttingReportsInPlace) {
 TEST(RunPrediction, AfterACutBetweenTheTwoRenamesTheOldPairReturns) {
     // Cut after the new K was put in place and before the new W: old K stood aside.
     Fixture f;
-    f.options.dataInPlace = false;
     f.app.write("KFILE/K9804055.dab", "new K");
     f.app.write("KFILE/.~K9804055.dab.4242.tmp.old", "old K");
     f.app.write("WFILE/.~W9804055.dat.4242.tmp", "new W");
     f.app.write("WFILE/W9804055.dat", "old W");
-    RunPrediction(f.state, f.app.path(), f.key, f.host, f.scratches, f.options);
+    f.runArchive();
     EXPECT_EQ(f.k(), "old K");
     EXPECT_EQ(f.w(), "old W");
 
     // Cut after both were in place, before the old K was removed: the new pair stays.
     Fixture g;
-    g.options.dataInPlace = false;
     g.app.write("KFILE/K9804055.dab", "new K");
     g.app.write("KFILE/.~K9804055.dab.4242.tmp.old", "old K");
     g.app.write("WFILE/W9804055.dat", "new W");
-    RunPrediction(g.state, g.app.path(), g.key, g.host, g.scratches, g.options);
+    g.runArchive();
     EXPECT_EQ(g.k(), "new K");
     EXPECT_EQ(g.w(), "new W");
     EXPECT_FALSE(std::filesystem::exists(g.app.path() + "/KFILE/.~K9804055.dab.4242.tmp.old"));
