@@ -337,30 +337,38 @@ MappedFile::~MappedFile() {
 
 namespace {
 
-// Keeps the two data files of a meeting in memory.
+// Keeps the two data files of a meeting in memory, in the strings of `files`, whose
+// room is kept from one meeting to the next.
 class MeetingSink : public ExtractSink {
 public:
     explicit MeetingSink(MeetingFiles& files) : files_(files) {}
     bool wants(const std::string& base) override { return slot(base) != nullptr; }
     bool begin(const std::string& base) override {
         current_ = slot(base);
-        pending_.clear();
+        if (current_) {
+            current_->clear();
+            has(current_) = false;
+        }
         return current_ != nullptr;
     }
     bool write(const char* data, size_t size) override {
-        pending_.append(data, size);
+        current_->append(data, size);
         return true;
     }
     bool end(bool keep) override {
-        if (keep && current_) {
-            current_->swap(pending_);
-            (current_ == &files_.raceCard ? files_.hasRaceCard : files_.hasHorses) = true;
+        if (current_) {
+            if (keep) has(current_) = true;
+            else current_->clear();
         }
-        pending_.clear();
         current_ = nullptr;
         return true;
     }
-    void discard() override { files_ = MeetingFiles(); }
+    void discard() override {
+        files_.raceCard.clear();
+        files_.horses.clear();
+        files_.hasRaceCard = files_.hasHorses = false;
+        current_ = nullptr;
+    }
 
 private:
     std::string* slot(const std::string& base) {
@@ -368,22 +376,22 @@ private:
         if (strcasecmp(base.c_str(), kHorseFile) == 0) return &files_.horses;
         return nullptr;
     }
+    bool& has(const std::string* slot) { return slot == &files_.raceCard ? files_.hasRaceCard : files_.hasHorses; }
     MeetingFiles& files_;
     std::string* current_ = nullptr;
-    std::string pending_;
 };
 
 }  // namespace
 
 ExtractResult ExtractMeetingFiles(const std::string& archivePath, MeetingFiles& files, LzhDecoder decoder) {
-    files = MeetingFiles();
+    MeetingSink sink(files);
+    sink.discard();
     MappedFile archive(archivePath);
     if (!archive.opened()) {
         ExtractResult missing;
         missing.code = kUnlhaArchiveMissing;
         return missing;
     }
-    MeetingSink sink(files);
     return DecodeArchive(archive.bytes(), sink, decoder);
 }
 

@@ -119,7 +119,8 @@ inline constexpr char kHorseFile[] = "JRA#UMAJ.DAT";
 
 // Takes JRA#DEN1.DAT and JRA#UMAJ.DAT (any letter case) out of the archive at
 // `archivePath` into memory; nothing is written anywhere. The code is kUnlhaOk when the
-// archive came out whole (one of the files may still be absent from it).
+// archive came out whole (one of the files may still be absent from it). The strings of
+// `files` keep their room, so a caller that reuses them allocates nothing.
 ExtractResult ExtractMeetingFiles(const std::string& archivePath, MeetingFiles& files,
                                   LzhDecoder decoder = LzhDecoder::Auto);
 

@@ -88,10 +88,11 @@ OpenedMeeting OpenMeeting(RunState& s, const std::string& appFolder, const std::
 
     // Extraction. On failure no report is opened or changed.
     if (options.data) {
-        m.files = *options.data;
+        m.files = options.data;
     } else {
+        m.files = &s.files;
         RunOutcome outcome = RunOutcome::Failed;
-        if (std::optional<std::u16string> error = ExtractMeeting(appFolder, key, m.files, outcome)) {
+        if (std::optional<std::u16string> error = ExtractMeeting(appFolder, key, s.files, outcome)) {
             m.summary = Fail(m.summary, host, *error);
             m.summary.outcome = outcome;
             return m;
@@ -101,7 +102,7 @@ OpenedMeeting OpenMeeting(RunState& s, const std::string& appFolder, const std::
     s.KijunCount = LoadKijun(s.KijunTable, appFolder, "KIJUN.DAT", host);
     s.ZenkCount = LoadZenk(s.ZenkTable, appFolder, host);
     s.KisyuCount = LoadKisyu(s.KisyuTable, appFolder, host);
-    ReadResult card = ReadRaceCardFrom(s.Races, m.files.raceCard, FromUtf8(kRaceCardFile), s.RaceDays);
+    ReadResult card = ReadRaceCardFrom(s.Races, m.files->raceCard, FromUtf8(kRaceCardFile), s.RaceDays);
     if (!card.ok()) {
         m.summary = Fail(m.summary, host, card.error);
         return m;
@@ -151,7 +152,7 @@ bool IsPredictable(const Race& race, int n, float coverage) {
 RacePrediction PredictRace(RunState& s, const OpenedMeeting& m, int i, const ScratchCollection& scratches,
                            const RunOptions& options, Host& host) {
     RacePrediction p;
-    ReadResult horses = ReadHorsesFrom(s.Horses, m.files.horses, u"JRA#UMAJ.DAT", i, s.Races, s.KijunCount,
+    ReadResult horses = ReadHorsesFrom(s.Horses, m.files->horses, u"JRA#UMAJ.DAT", i, s.Races, s.KijunCount,
                                        s.KijunTable, s.ZenkCount, s.ZenkTable, host, m.index.get());
     if (!horses.ok()) {
         p.error = horses.error;

@@ -38,6 +38,7 @@ struct RunState {
     int16_t ZenkCount = 0;
     int16_t KisyuCount = 0;
     RaceTally raceTally;
+    MeetingFiles files;                  // the data files of the meeting, from its archive
 
     // The working arrays of one race, cleared after every race.
     DrawArray draws;
@@ -96,7 +97,7 @@ struct OpenedMeeting {
     std::u16string key;
     std::string wPath;
     std::string kPath;
-    MeetingFiles files;
+    const MeetingFiles* files = nullptr;   // the state's, or those the options hand in
     std::unique_ptr<RunLock> lock;
     std::unique_ptr<TableIndex> index;   // over the state's tables
     RunSummary summary;

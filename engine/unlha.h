@@ -35,7 +35,7 @@ public:
 
     // Runs one command line. Never throws; afterwards LastError and Message tell the
     // outcome. When the entry point cannot be called at all, LastError is
-    // kUnlhaNotCalled: a run must not go on as if its data files had appeared.
+    // kUnlhaNotCalled: a caller must not go on as if the files had appeared.
     void ExecuteCmd(const std::u16string& sCmd);
 
 private:

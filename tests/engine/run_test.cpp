@@ -420,8 +420,9 @@ TEST(OpenMeeting, TakesTheDataFilesIntoMemoryAndWritesNothingIntoTheFolder) {
     OpenedMeeting m = OpenMeeting(s, app.path(), u"9805175", host, RunOptions());
     ASSERT_TRUE(m.ok()) << ToUtf8(m.summary.error);
     EXPECT_TRUE(m.lock && m.lock->held());
-    EXPECT_EQ(m.files.raceCard.size(), 12u * 584);
-    EXPECT_GT(m.files.horses.size(), 0u);
+    ASSERT_EQ(m.files, &s.files);
+    EXPECT_EQ(m.files->raceCard.size(), 12u * 584);
+    EXPECT_GT(m.files->horses.size(), 0u);
     EXPECT_EQ(s.RaceCount, 12);
     EXPECT_EQ(m.summary.racesRead, 12);
     EXPECT_GT(s.KijunCount, 0);
@@ -503,7 +504,7 @@ TEST(PredictRace, ReadsRatesSimulatesAndRanksOneRace) {
     EXPECT_EQ(wins, 1000);
 
     // A horse file shorter than the card says gives the reason instead.
-    m.files.horses.resize(1825 * 3);
+    f.data.horses.resize(1825 * 3);
     RacePrediction cut = PredictRace(f.state, m, 3, f.scratches, f.options, f.host);
     EXPECT_FALSE(cut.error.empty());
 }
