@@ -186,7 +186,7 @@ struct MemoryStream {
 int StreamRead(void* handle, void* buf, size_t len) {
     auto* s = static_cast<MemoryStream*>(handle);
     size_t n = std::min(len, s->bytes.size() - s->pos);
-    std::memcpy(buf, s->bytes.data() + s->pos, n);
+    if (n > 0) std::memcpy(buf, s->bytes.data() + s->pos, n);
     s->pos += n;
     return int(n);
 }
