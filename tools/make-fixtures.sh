@@ -2,7 +2,7 @@
 # Makes the small LZH archives the extraction tests read, into tests/fixtures/lzh/, and
 # what Debian's lha (the lhasa program, package lhasa) extracts from each, into
 # tests/fixtures/lzh/expected/<archive>/. Needs jlha-utils (jlha and the jLHA library),
-# a Java compiler (default-jdk-headless), lhasa and perl. Everything is committed; run
+# a Java compiler (default-jdk-headless), lhasa and perl; the missing ones are installed. Everything is committed; run
 # this only to remake it.
 #
 #   Two files in every good archive: "Card.DAT" (compressible, ~20 KB) and
@@ -27,6 +27,12 @@
 #     huge_l0      horses.dat whose header announces 64 MiB + 1 bytes
 set -euo pipefail
 bash "$(dirname "$0")/need-jlha.sh"
+# The other makers and the reference extractor, installed only here as well.
+if ! command -v lhasa >/dev/null 2>&1 || ! command -v javac >/dev/null 2>&1; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q lhasa default-jdk-headless
+fi
 
 export TZ=UTC            # jlha stores local time stamps; fixed ones keep the archives the same
 root=$(cd "$(dirname "$0")/.." && pwd)
