@@ -62,7 +62,7 @@ int Bench(std::vector<std::string> args) {
         }
     }
 
-    // A scratch application folder: the run extracts into it and deletes what it extracted.
+    // A scratch application folder holding the archives and tables; the reports stay in memory.
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path work = fs::temp_directory_path(ec) / ("zenk-bench-" + std::to_string(::getpid()));

@@ -70,9 +70,6 @@ int UsageError(const std::string& text, const char* usage) {
 std::vector<std::u16string> ArchiveNames(const std::string& appFolder) {
     std::vector<std::u16string> names;
     for (const std::string& file : ArchiveFiles(appFolder)) names.push_back(FromUtf8(file));
-    std::stable_sort(names.begin(), names.end(), [](const std::u16string& a, const std::u16string& b) {
-        return MeetingLabel(RemoveExtension(a)) < MeetingLabel(RemoveExtension(b));
-    });
     return names;
 }
 

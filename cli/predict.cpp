@@ -49,7 +49,7 @@ bool ParseScratch(const std::string& text, ScratchCollection& scratches) {
     if (!ParseNumber(text.substr(a + 1, b - a - 1), 1, 13, race)) return false;
     if (!ParseNumber(text.substr(b + 1), 0, 32767, horse)) return false;
     std::optional<CTorikesi> entry = MakeScratch(MeetingLabel(key), int(race), int(horse));
-    if (!entry || key.size() != 7) return false;
+    if (!entry || !IsValidArchiveKey(key)) return false;
     scratches.add(*entry);
     return true;
 }

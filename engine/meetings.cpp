@@ -74,8 +74,20 @@ std::u16string MeetingLabel(std::u16string_view name) {
     return label;
 }
 
+bool IsValidArchiveKey(const std::u16string& key) {
+    if (key.size() != kKeyLength) return false;
+    for (char16_t c : key)
+        if (c < 0x20 || c == u'/' || c == u'\\' || c == u'"' || c == 0x7F) return false;
+    return key != u"." && key.find(u"..") == std::u16string::npos;
+}
+
 std::vector<std::string> ArchiveFiles(const std::string& appFolder) {
-    return FilesWithExtension(JoinPath(appFolder, "JraData"), ".lzh");
+    std::vector<std::string> files = FilesWithExtension(JoinPath(appFolder, "JraData"), ".lzh");
+    // Labels compare by code unit, as the prediction dialog's list has always shown them.
+    std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
+        return MeetingLabel(RemoveExtension(FromUtf8(a))) < MeetingLabel(RemoveExtension(FromUtf8(b)));
+    });
+    return files;
 }
 
 std::vector<std::u16string> ListArchives(const std::string& appFolder) {

@@ -19,13 +19,18 @@ std::u16string RemoveExtension(std::u16string_view name);
 // unchanged when it does not end in a digit.
 std::u16string MeetingLabel(std::u16string_view name);
 
-// One label per archive ("*.lzh") in the folder JraData of the application folder, in
-// name order. A missing folder gives an empty list.
-std::vector<std::u16string> ListArchives(const std::string& appFolder);
+// An archive key names files: exactly seven characters (the meeting's date yymmdd and
+// the place digit), none of which can change a path or a quoted argument. The window, the command line and
+// the run all check a key with this.
+bool IsValidArchiveKey(const std::u16string& key);
 
-// The file names behind those labels: the regular files "JraData/*.lzh" (any letter
-// case), sorted by name.
+// The archives of the folder JraData of the application folder: the regular files
+// "*.lzh" (any letter case), in the order every archive list shows them, by label
+// (names with the same label by name). A missing folder gives an empty list.
 std::vector<std::string> ArchiveFiles(const std::string& appFolder);
+
+// One label per archive, in the same order.
+std::vector<std::u16string> ListArchives(const std::string& appFolder);
 
 // One meeting of the result list: its key and the full paths of its two reports ("" when
 // the meeting has no report of that kind).

@@ -93,19 +93,13 @@ void ConvertRaceCard(Race& race, std::string_view record) {
     }
 }
 
-ReadResult ReadRaceCard(RaceArray& races, const std::string& appFolder,
-                        const std::string& fileName, RaceDayArray& raceDays) {
+namespace {
+
+// The card's records from its first bytes (at least one record more than a card may
+// hold, when the file is that long) and the whole file's length.
+ReadResult ParseRaceCard(RaceArray& races, std::string_view file, uint64_t length,
+                         const std::u16string& label, RaceDayArray& raceDays) {
     ReadResult result;
-    const std::u16string label = FileLabel(fileName);
-    const std::string path = FindNoCase(appFolder, fileName);
-
-    // One record more than the card may hold is enough to tell a card that is too long.
-    std::string file;
-    uint64_t length = 0;
-    FileStatus status = ReadFileBytes(path, file, 0, (kMaxRaces + 1) * kRaceCardRecordSize, &length);
-    if (status == FileStatus::Missing) { result.error = label + u" が見つかりません"; return result; }
-    if (status != FileStatus::Ok) { result.error = label + u" を読み込めません"; return result; }
-
     const int64_t count = RoundedRecordCount(length, kRaceCardRecordSize);
     if (count > kMaxRaces) {
         result.error = label + u" のレース数が多すぎます（" + Str(long(count)) + u"レース、上限 " +
@@ -136,6 +130,28 @@ ReadResult ReadRaceCard(RaceArray& races, const std::string& appFolder,
     }
     result.count = int16_t(count);
     return result;
+}
+
+}  // namespace
+
+ReadResult ReadRaceCard(RaceArray& races, const std::string& appFolder,
+                        const std::string& fileName, RaceDayArray& raceDays) {
+    ReadResult result;
+    const std::u16string label = FileLabel(fileName);
+    const std::string path = FindNoCase(appFolder, fileName);
+
+    // One record more than the card may hold is enough to tell a card that is too long.
+    std::string file;
+    uint64_t length = 0;
+    FileStatus status = ReadFileBytes(path, file, 0, (kMaxRaces + 1) * kRaceCardRecordSize, &length);
+    if (status == FileStatus::Missing) { result.error = label + u" が見つかりません"; return result; }
+    if (status != FileStatus::Ok) { result.error = label + u" を読み込めません"; return result; }
+    return ParseRaceCard(races, file, length, label, raceDays);
+}
+
+ReadResult ReadRaceCardFrom(RaceArray& races, std::string_view file, const std::u16string& fileLabel,
+                            RaceDayArray& raceDays) {
+    return ParseRaceCard(races, file, file.size(), fileLabel, raceDays);
 }
 
 }  // namespace zenk

@@ -27,6 +27,10 @@ struct ReadResult {
 ReadResult ReadRaceCard(RaceArray& races, const std::string& appFolder,
                         const std::string& fileName, RaceDayArray& raceDays);
 
+// The same over a race card already held in memory; fileLabel names it in messages.
+ReadResult ReadRaceCardFrom(RaceArray& races, std::string_view file, const std::u16string& fileLabel,
+                            RaceDayArray& raceDays);
+
 // Fills one race from one record (584 bytes; a shorter one reads as blanks beyond its
 // end). Runner entries are read for at most 18 runners.
 void ConvertRaceCard(Race& race, std::string_view record);

@@ -3,13 +3,20 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "extract.h"
+#include "meetings.h"
 #include "port.h"
 #include "records.h"
+#include "reportbuf.h"
 #include "reportfiles.h"
+#include "runlock.h"
 #include "simulation.h"
+#include "tableindex.h"
 #include "tally.h"
 #include "torikesi.h"
 
@@ -31,6 +38,7 @@ struct RunState {
     int16_t ZenkCount = 0;
     int16_t KisyuCount = 0;
     RaceTally raceTally;
+    MeetingFiles files;                  // the data files of the meeting, from its archive
 
     // The working arrays of one race, cleared after every race.
     DrawArray draws;
@@ -48,12 +56,11 @@ struct RunOptions {
     // A fixed seed makes the run reproducible: each race's sequence is derived from it.
     // Without one every race is seeded afresh from the clock.
     std::optional<uint64_t> seed;
-    intptr_t hWnd = 0;                   // owner of any window the archive layer opens
     // Where the reports go; the real files by default, a fault-injecting store in tests.
     ReportStore* store = nullptr;
-    // The data files already stand in the application folder: no extraction. For tests
-    // and tools that make the data files themselves.
-    bool dataInPlace = false;
+    // The meeting's two data files, taken instead of the archive's: for tests and tools
+    // that make the data files themselves. The archive is then not read at all.
+    const MeetingFiles* data = nullptr;
     // How long a run waits for another run on the same application folder to finish.
     std::chrono::milliseconds lockPatience{3000};
 };
@@ -72,20 +79,92 @@ struct RunSummary {
     std::u16string error;                // what was shown, for the command line
 };
 
-// The two data files taken out of every meeting archive.
-inline constexpr char kRaceCardFile[] = "JRA#DEN1.DAT";
-inline constexpr char kHorseFile[] = "JRA#UMAJ.DAT";
-
-// An archive key names files and goes into the archive command line: exactly seven
-// characters, none of which can change a path or a quoted argument.
-bool IsValidArchiveKey(const std::u16string& key);
-
 // Predicts the meeting of archive `key` in JraData under appFolder and writes
 // WFILE/W<key>.dat and KFILE/K<key>.dab. The reports are replaced only when the whole
-// run succeeded; on any failure the previous reports stay as they were. The extracted
-// data files are deleted in every case.
+// run succeeded; on any failure the previous reports stay as they were. The data files
+// are taken out of the archive into memory: the run writes nothing into the application
+// folder but the reports and its lock.
 RunSummary RunPrediction(RunState& state, const std::string& appFolder,
                          const std::u16string& key, Host& host,
                          const ScratchCollection& scratches, const RunOptions& options = {});
+
+// ---- The steps of a run, in their order ------------------------------------------------
+
+// A meeting ready to be predicted: the folder's run lock held, the leftovers of a cut-off
+// run healed, the data files in memory, the reference tables and the race card loaded
+// into the state. When it could not be opened, summary says why (already shown).
+struct OpenedMeeting {
+    std::u16string key;
+    std::string wPath;
+    std::string kPath;
+    const MeetingFiles* files = nullptr;   // the state's, or those the options hand in
+    std::unique_ptr<RunLock> lock;
+    std::unique_ptr<TableIndex> index;   // over the state's tables
+    RunSummary summary;
+    bool ok() const { return summary.error.empty(); }
+};
+
+// Key check, lock, healing, extraction, tables and race card.
+OpenedMeeting OpenMeeting(RunState& state, const std::string& appFolder, const std::u16string& key,
+                          Host& host, const RunOptions& options);
+
+// The archive of a key: JraData/<key>.lzh, the name in any letter case.
+std::string ArchivePath(const std::string& appFolder, const std::u16string& key);
+
+// Takes the two data files of the key's archive into memory. On failure returns the
+// text to show; outcome tells whether the archive could not be extracted (NotExtracted)
+// or lacked a data file (Failed).
+std::optional<std::u16string> ExtractMeeting(const std::string& appFolder, const std::u16string& key,
+                                             MeetingFiles& files, RunOutcome& outcome);
+
+// What became of one race.
+struct RacePrediction {
+    bool predicted = false;   // simulated and ranked; false for a race left out
+    float coverage = 0;       // share of runners with a figure, in percent
+    std::u16string error;     // the horse file could not give this race's runners
+};
+
+// Read and rate the runners of race i, apply the scratches, show the race's progress,
+// decide on coverage, simulate and rank. The working arrays then hold the race's
+// outcome until ClearRace.
+RacePrediction PredictRace(RunState& state, const OpenedMeeting& meeting, int raceIndex,
+                           const ScratchCollection& scratches, const RunOptions& options, Host& host);
+
+// Zeroes the figures of the runners scratched for race i of that meeting day.
+void ApplyScratches(RunState& state, int raceIndex, int runnerCount, const ScratchCollection& scratches);
+
+// The percentage of runners 1..n with at least one figure.
+float Coverage(const RunState& state, int runnerCount);
+
+// Whether a race is simulated: a flat race of at least two runners whose coverage is
+// above 25 %.
+bool IsPredictable(const Race& race, int runnerCount, float coverage);
+
+// The rank of runner r among the first nine of the ranking, when it won or finished
+// second at least once; 99 for a scratched runner; otherwise 0.
+int16_t MarkRank(const RunState& state, int runner, int runnerCount);
+
+// The two reports of a meeting as they grow race by race, in memory.
+class MeetingReports {
+public:
+    // Starts the W report with its opening block for the meeting's first day.
+    explicit MeetingReports(const RunState& state);
+    // The race's W line, after a new day's banner block when its weekday differs from
+    // the last banner written, and its K block.
+    void addRace(RunState& state, int raceIndex, float coverage);
+    // The W report's closing rule.
+    void finish();
+    const std::string& w() const { return w_.bytes(); }
+    const std::string& k() const { return k_.bytes(); }
+
+private:
+    ReportBuffer w_;
+    ReportBuffer k_;
+    int16_t bannerWeekday_ = 0;
+};
+
+// Puts both reports in place, or neither. On failure shows and returns the reason.
+RunSummary CommitReports(const OpenedMeeting& meeting, const MeetingReports& reports, Host& host,
+                         const RunOptions& options, RunSummary summary);
 
 }  // namespace zenk

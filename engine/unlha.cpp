@@ -1,8 +1,5 @@
 #include "unlha.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-#include <fcntl.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,6 +79,8 @@ std::string ArchivePath(std::string path) {
 class Report {
 public:
     void line(std::u16string_view text) { bytes_ += ToSjis(text); bytes_ += '\n'; }
+    // A line already in Shift_JIS.
+    void bytes(const std::string& sjis) { bytes_ += sjis; bytes_ += '\n'; }
     // A name as it stands in the archive or on the command line, already in bytes.
     void line(std::u16string_view before, const std::string& name, std::u16string_view after = u"") {
         bytes_ += ToSjis(before);
@@ -109,51 +108,7 @@ private:
     std::string bytes_;
 };
 
-// ---- Extraction -----------------------------------------------------------------------
-
-// Files extracted so far, each under a temporary name in the destination. They take
-// their real names only once the whole archive has come out intact; until then, and
-// whatever happens, no half file stands under a real name.
-class PendingFiles {
-public:
-    ~PendingFiles() {
-        for (auto& f : files_) unlink(f.temp.c_str());
-    }
-    void add(std::string temp, std::string target) { files_.push_back({std::move(temp), std::move(target)}); }
-    // Renames every file into place; false at the first that cannot be.
-    bool commit() {
-        while (!files_.empty()) {
-            auto& f = files_.front();
-            if (rename(f.temp.c_str(), f.target.c_str()) != 0) return false;
-            files_.erase(files_.begin());
-        }
-        return true;
-    }
-
-private:
-    struct File { std::string temp, target; };
-    std::vector<File> files_;
-};
-
-// Entries are placed by base name only; a name that tries to climb out of the
-// destination or starts at the root is refused outright rather than flattened.
-bool UnsafeName(std::string_view name) {
-    if (name.empty() || name.front() == '/' || name.front() == '\\') return true;
-    if (name.size() >= 2 && name[1] == ':') return true;                  // drive letter
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string_view::npos) end = name.size();
-        if (name.substr(start, end - start) == "..") return true;
-        start = end + 1;
-    }
-    return false;
-}
-
-std::string BaseName(std::string_view name) {
-    size_t slash = name.find_last_of('/');
-    return std::string(slash == std::string_view::npos ? name : name.substr(slash + 1));
-}
+// ---- Extraction to a folder -------------------------------------------------------------
 
 bool MatchesAny(const std::string& name, const std::vector<std::string>& patterns) {
     if (patterns.empty()) return true;
@@ -173,115 +128,102 @@ bool WriteAll(int fd, const char* data, size_t size) {
     return true;
 }
 
-enum class EntryResult { Extracted, Damaged, WriteFailed, TooLarge };
+// Writes each file under a temporary name in the destination. The files take their real
+// names only in commit(), once the whole archive came out intact; until then, and
+// whatever happens, no half file stands under a real name.
+class FolderSink : public ExtractSink {
+public:
+    FolderSink(std::string dest, const std::vector<std::string>& patterns)
+        : dest_(std::move(dest)), patterns_(patterns) {}
+    ~FolderSink() override {
+        drop();
+        discard();
+    }
 
-// Copies the current entry's data into a new temporary file in the destination.
-EntryResult ExtractEntry(archive* a, const std::string& dest, std::string& temp) {
-    temp = JoinPath(dest, ".unlha-XXXXXX");
-    int fd = mkstemp(temp.data());
-    if (fd < 0) {
-        temp.clear();
-        return EntryResult::WriteFailed;
+    bool wants(const std::string& base) override { return MatchesAny(base, patterns_); }
+    bool begin(const std::string& base) override {
+        drop();
+        temp_ = JoinPath(dest_, ".unlha-XXXXXX");
+        fd_ = mkstemp(temp_.data());
+        if (fd_ < 0) {
+            temp_.clear();
+            return false;
+        }
+        fchmod(fd_, 0644);
+        base_ = base;
+        return true;
     }
-    fchmod(fd, 0644);
-    std::vector<char> buf(64 * 1024);
-    int64_t total = 0;
-    EntryResult result = EntryResult::Extracted;
-    for (;;) {
-        la_ssize_t n = archive_read_data(a, buf.data(), buf.size());
-        if (n == 0) break;
-        if (n < 0) { result = EntryResult::Damaged; break; }        // CRC error, truncation
-        total += n;
-        if (total > kUnlhaMaxEntryBytes) { result = EntryResult::TooLarge; break; }
-        if (!WriteAll(fd, buf.data(), size_t(n))) { result = EntryResult::WriteFailed; break; }
+    bool write(const char* data, size_t size) override { return WriteAll(fd_, data, size); }
+    bool end(bool keep) override {
+        if (!keep) {
+            drop();
+            return true;
+        }
+        bool closed = close(fd_) == 0;
+        fd_ = -1;
+        if (!closed) {
+            drop();
+            return false;
+        }
+        // A file already there in another letter case is the one to replace, as on the
+        // file systems these archives were made for.
+        files_.push_back({temp_, FindNoCase(dest_, base_)});
+        temp_.clear();
+        return true;
     }
-    if (close(fd) != 0 && result == EntryResult::Extracted) result = EntryResult::WriteFailed;
-    if (result != EntryResult::Extracted) {
-        unlink(temp.c_str());
-        temp.clear();
+    void discard() override {
+        drop();
+        for (auto& f : files_) unlink(f.temp.c_str());
+        files_.clear();
     }
-    return result;
-}
+    // Renames every file into place; false at the first that cannot be.
+    bool commit() {
+        while (!files_.empty()) {
+            auto& f = files_.front();
+            if (rename(f.temp.c_str(), f.target.c_str()) != 0) return false;
+            files_.erase(files_.begin());
+        }
+        return true;
+    }
 
-struct ArchiveCloser {
-    archive* a;
-    ~ArchiveCloser() { archive_read_free(a); }
+private:
+    // The file begun, if any, goes.
+    void drop() {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+        if (!temp_.empty()) unlink(temp_.c_str());
+        temp_.clear();
+    }
+    struct File { std::string temp, target; };
+    std::string dest_;
+    const std::vector<std::string>& patterns_;
+    std::vector<File> files_;
+    std::string temp_, base_;
+    int fd_ = -1;
 };
 
 // archiveText and destText are the command line's own Shift_JIS forms, for the report.
 int Extract(const std::string& archivePath, const std::string& archiveText, const std::string& dest,
             const std::string& destText, const std::vector<std::string>& patterns, Report& out) {
-    int fd = open(archivePath.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    MappedFile archive(archivePath);
+    if (!archive.opened()) {
         out.line(u"書庫を開けません: ", archiveText);
         return kUnlhaArchiveMissing;
     }
-    // libarchive reads from the descriptor; closing it stays ours, after the reader.
-    struct FdCloser { int fd; ~FdCloser() { close(fd); } } fdCloser{fd};
-    archive* a = archive_read_new();
-    ArchiveCloser closer{a};
-    archive_read_support_format_lha(a);
-    archive_read_support_filter_none(a);
-    if (archive_read_open_fd(a, fd, 64 * 1024) != ARCHIVE_OK) {
-        out.line(u"LZH 書庫ではありません: ", archiveText);
-        return kUnlhaArchiveDamaged;
-    }
-
-    PendingFiles pending;
-    std::vector<std::string> extracted;
-    bool refused = false;
-    for (;;) {
-        archive_entry* entry = nullptr;
-        int r = archive_read_next_header(a, &entry);
-        if (r == ARCHIVE_EOF) break;
-        if (r != ARCHIVE_OK && r != ARCHIVE_WARN) {
-            out.line(u"書庫が壊れています: ", archiveText);
-            return kUnlhaArchiveDamaged;
-        }
-        const char* raw = archive_entry_pathname(entry);
-        std::string name = raw ? raw : "";
-        auto type = archive_entry_filetype(entry);
-        if (type == AE_IFDIR) continue;                   // folders are never made
-        std::string base = BaseName(name);
-        if (type != AE_IFREG || archive_entry_hardlink(entry) || archive_entry_symlink(entry) ||
-            UnsafeName(name) || base.empty() || base == "." || base == "..") {
-            out.line(u"展開しません (書庫の外を指す名前): ", name);
-            refused = true;
-            continue;
-        }
-        if (!MatchesAny(base, patterns)) continue;
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > kUnlhaMaxEntryBytes) {
-            out.line(u"展開しません (大きすぎます): ", name);
-            refused = true;
-            continue;
-        }
-        std::string temp;
-        switch (ExtractEntry(a, dest, temp)) {
-        case EntryResult::Extracted:
-            // A file already there in another letter case is the one to replace, as on
-            // the file systems these archives were made for.
-            pending.add(temp, FindNoCase(dest, base));
-            extracted.push_back(base);
-            break;
-        case EntryResult::TooLarge:
-            out.line(u"展開しません (大きすぎます): ", name);
-            refused = true;
-            break;
-        case EntryResult::Damaged:
-            out.line(u"", name, u"  データが壊れています (CRC エラーまたは途中で切れています)");
-            out.line(u"書庫のファイルは一つも展開しませんでした");
-            return kUnlhaArchiveDamaged;
-        case EntryResult::WriteFailed:
-            out.line(u"", name, u"  書き込みできません");
+    FolderSink sink(dest, patterns);
+    ExtractResult result = DecodeArchive(archive.bytes(), sink);
+    if (result.code == kUnlhaOk || result.code == kUnlhaEntryRefused) {
+        if (!sink.commit()) {
+            out.line(u"書き込みできません: ", destText);
             return kUnlhaWriteFailed;
         }
     }
-    if (!pending.commit()) {
-        out.line(u"書き込みできません: ", destText);
-        return kUnlhaWriteFailed;
+    for (const ExtractNote& note : result.notes) out.bytes(NoteText(note));
+    if (result.code == kUnlhaArchiveDamaged) {
+        out.line(u"", archiveText, u"  書庫が壊れています");
+        out.line(u"書庫のファイルは一つも展開しませんでした");
     }
-    for (const auto& name : extracted) out.line(u"", name, u"  展開");
-    return refused ? kUnlhaEntryRefused : kUnlhaOk;
+    return result.code;
 }
 
 int RunCommand(const char* szCmdLine, Report& out) {
@@ -333,7 +275,7 @@ int RunCommand(const char* szCmdLine, Report& out) {
 
 }  // namespace
 
-int Unlha(intptr_t, const char* szCmdLine, char* szOutput, uint32_t dwSize) {
+int Unlha(const char* szCmdLine, char* szOutput, uint32_t dwSize) {
     Report out;
     int result;
     try {
@@ -350,7 +292,7 @@ int Unlha(intptr_t, const char* szCmdLine, char* szOutput, uint32_t dwSize) {
     return result;
 }
 
-void UnLha::ExecuteCmd(const std::u16string& sCmd, intptr_t hWnd) {
+void UnLha::ExecuteCmd(const std::u16string& sCmd) {
     // A step that fails is passed over, so the caller always gets LastError and Message.
     Message.clear();
     std::string buffer(2048, ' ');
@@ -362,7 +304,7 @@ void UnLha::ExecuteCmd(const std::u16string& sCmd, intptr_t hWnd) {
     int result = kUnlhaNotCalled;
     if (entry_) {
         try {
-            result = entry_(hWnd, cmd.c_str(), buffer.data(), uint32_t(buffer.size() - 1));
+            result = entry_(cmd.c_str(), buffer.data(), uint32_t(buffer.size() - 1));
         } catch (...) {
             result = kUnlhaNotCalled;
         }

@@ -1,6 +1,6 @@
-// A whole prediction run over fuzzed meeting files, with the sample reference tables and
-// no extraction. Input: two bytes (little-endian) giving the race card's length, the race
-// card JRA#DEN1.DAT, then the horse file JRA#UMAJ.DAT.
+// A whole prediction run over fuzzed meeting files handed in as bytes, with the sample
+// reference tables and no archive. Input: two bytes (little-endian) giving the race
+// card's length, the race card JRA#DEN1.DAT, then the horse file JRA#UMAJ.DAT.
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -25,8 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* rest = reinterpret_cast<const char*>(data) + 2;
     size_t restSize = size - 2;
     if (cardLength > restSize) cardLength = restSize;
-    fuzz::WriteFile(box + "/JRA#DEN1.DAT", std::string_view(rest, cardLength));
-    fuzz::WriteFile(box + "/JRA#UMAJ.DAT", std::string_view(rest + cardLength, restSize - cardLength));
+    MeetingFiles files;
+    files.raceCard.assign(rest, cardLength);
+    files.horses.assign(rest + cardLength, restSize - cardLength);
+    files.hasRaceCard = files.hasHorses = true;
 
     static RunState state;
     fuzz::QuietHost host;
@@ -34,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     RunOptions options;
     options.seed = 1;
     options.store = &store;
-    options.dataInPlace = true;
+    options.data = &files;
     RunSummary s = RunPrediction(state, box, u"9805175", host, ScratchCollection(), options);
 
     const std::string w = box + "/WFILE/W9805175.dat", k = box + "/KFILE/K9805175.dab";
@@ -48,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A failed run leaves nothing, and says why.
         if (!store.files.empty() || s.error.empty()) __builtin_trap();
     }
-    // The data files are gone after every run.
+    // The run writes no data file into the folder.
     if (fs::exists(box + "/JRA#DEN1.DAT") || fs::exists(box + "/JRA#UMAJ.DAT")) __builtin_trap();
     return 0;
 }

@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string line(reinterpret_cast<const char*>(data) + 1, size - 1);
     std::unique_ptr<char[]> out(outSize ? new char[outSize] : nullptr);
     if (outSize) std::memset(out.get(), 'x', outSize);
-    int r = Unlha(0, line.c_str(), out.get(), outSize);
+    int r = Unlha(line.c_str(), out.get(), outSize);
     if (r < kUnlhaOk || r > kUnlhaEntryRefused) __builtin_trap();
     if (outSize && std::memchr(out.get(), 0, outSize) == nullptr) __builtin_trap();
     return 0;

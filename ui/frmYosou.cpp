@@ -71,7 +71,7 @@ frmYosou::frmYosou(QWidget* parent, Dialogs& dialogs, const std::string& appFold
     lstJraData = new QListWidget(this);
     lstJraData->setObjectName(QStringLiteral("lstJraData"));
     lstJraData->setGeometry(Px(120), Px(120), Px(2775), Px(3420));
-    lstJraData->setSortingEnabled(true);
+    // The engine gives the archives in list order.
     lstJraData->setSelectionMode(QAbstractItemView::SingleSelection);
 
     cmdOK = MakeButton(this, "cmdOK", QStringLiteral("予想"), 3240, 120);

@@ -60,6 +60,7 @@ struct App {
     RunState state;
     ScratchCollection scratches;
     RunOptions options;
+    MeetingFiles data;
 
     App() {
         for (const char* sub : {"", "/WFILE", "/KFILE", "/JraData"}) fs::create_directories(path + sub);
@@ -72,6 +73,13 @@ struct App {
     }
     void write(const std::string& rel, std::string_view bytes) const {
         std::ofstream(path + "/" + rel, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+    }
+    // The run takes these bytes as the meeting's data files instead of an archive's.
+    void useData(std::string card, std::string horses) {
+        data.raceCard = std::move(card);
+        data.horses = std::move(horses);
+        data.hasRaceCard = data.hasHorses = true;
+        options.data = &data;
     }
     void archive(const std::string& fixture) const { fs::copy_file(fixture, path + "/JraData/9805175.lzh"); }
     RunSummary run(const std::u16string& key = u"9805175") {
@@ -88,13 +96,10 @@ struct App {
 struct SampleData {
     std::string card, horses;
     SampleData() {
-        TempFolder t;
-        fs::copy_file(kSampleArchive, t.path() + "/m.lzh");
-        std::string cmd = "e \"" + t.path() + "/m.lzh\" \"" + t.path() + "/\"";
-        char out[2048];
-        if (Unlha(0, cmd.c_str(), out, sizeof out) != kUnlhaOk) throw std::runtime_error(out);
-        card = ReadAll(t.path() + "/JRA#DEN1.DAT");
-        horses = ReadAll(t.path() + "/JRA#UMAJ.DAT");
+        MeetingFiles files;
+        if (ExtractMeetingFiles(kSampleArchive, files).code != kUnlhaOk) throw std::runtime_error("sample");
+        card = files.raceCard;
+        horses = files.horses;
     }
 };
 const SampleData& Sample() {
@@ -150,10 +155,9 @@ TEST(BadArchive, StopsTheRunAndChangesNothingInOrBesideTheApplicationFolder) {
              {"sample archive cut in half",
               bytes(ReadAll(kSampleArchive).substr(0, ReadAll(kSampleArchive).size() / 2)),
               RunOutcome::NotExtracted},
-             {"entry named ../EVIL.TXT beside the data files", fixture(kHostile + "climb.lzh"),
-              RunOutcome::NotExtracted},
-             {"entries named ../ and /tmp/...", fixture(kLzh + "hostile_l2.lzh"), RunOutcome::NotExtracted},
-             {"symbolic link to /etc/passwd", fixture(kHostile + "link.lzh"), RunOutcome::NotExtracted},
+             // Taken by base name, but no data files among them.
+             {"entries named ../ and /tmp/...", fixture(kLzh + "hostile_l2.lzh"), RunOutcome::Failed},
+             {"symbolic link to /etc/passwd", fixture(kHostile + "link.lzh"), RunOutcome::Failed},
              {"entry announcing 64 MiB + 1 in 49 bytes", fixture(kLzh + "huge_l0.lzh"), RunOutcome::Failed},
              {"archive without entries", fixture(kHostile + "empty.lzh"), RunOutcome::NotExtracted},
              {"archive of zero bytes", bytes(""), RunOutcome::NotExtracted},
@@ -165,12 +169,11 @@ TEST(BadArchive, StopsTheRunAndChangesNothingInOrBesideTheApplicationFolder) {
          }) {
         App app;
         c.place(app);
-        // Stale data files of a run that was cut off must not pass for this archive's.
+        // Data files left in the folder by an older version's cut-off run are never read
+        // as this archive's: the run takes its data from the archive alone.
         app.write("JRA#DEN1.DAT", Sample().card);
         app.write("JRA#UMAJ.DAT", Sample().horses);
         auto before = Tree(app.outer.path());
-        before.erase("app/JRA#DEN1.DAT");
-        before.erase("app/JRA#UMAJ.DAT");
 
         RunSummary s = app.run();
         EXPECT_EQ(s.outcome, c.want) << c.what;
@@ -200,8 +203,26 @@ TEST(BadArchive, OnlyTheTwoDataFilesComeOutOfAMeetingArchive) {
     TempFolder dest;
     std::string out(2048, '\0');
     std::string cmd = "e -cmn \"" + kLzh + "hostile_l0.lzh\" \"" + dest.path() + "/\" JRA#DEN1.DAT JRA#UMAJ.DAT";
-    EXPECT_EQ(Unlha(0, cmd.c_str(), out.data(), 2047), kUnlhaEntryRefused);
+    EXPECT_EQ(Unlha(cmd.c_str(), out.data(), 2047), kUnlhaOk);
     EXPECT_TRUE(fs::is_empty(dest.path())) << out;
+}
+
+TEST(BadArchive, EntriesWithFolderPathsOrDotDotAreTakenByBaseNameAndNothingLeavesTheFolder) {
+    // JRA#DEN1.DAT, JRA#UMAJ.DAT and ../EVIL.TXT: the meeting is predicted from the two
+    // data files, and nothing at all is written beside the application folder or in it
+    // but the reports.
+    App app;
+    app.archive(kHostile + "climb.lzh");
+    auto before = Tree(app.outer.path());
+    RunSummary s = app.run();
+    ASSERT_EQ(s.outcome, RunOutcome::Done) << ToUtf8(s.error);
+    auto after = Tree(app.outer.path());
+    before.erase("app/WFILE/W9805175.dat");
+    before.erase("app/KFILE/K9805175.dab");
+    after.erase("app/WFILE/W9805175.dat");
+    after.erase("app/KFILE/K9805175.dab");
+    EXPECT_EQ(after, before);
+    EXPECT_NE(app.w(), "old W\r\n");
 }
 
 // ---- Data files -------------------------------------------------------------------------
@@ -251,9 +272,7 @@ TEST(BadDataFiles, EveryWrongLengthAndEveryBadByteEndsInAWholeReportOrAMessage) 
              {"whole horse file NUL", card, std::string(horses.size(), '\0'), RunOutcome::Done},
          }) {
         App app;
-        app.options.dataInPlace = true;
-        app.write("JRA#DEN1.DAT", c.card);
-        app.write("JRA#UMAJ.DAT", c.horses);
+        app.useData(c.card, c.horses);
         RunSummary s = app.run();
         EXPECT_EQ(s.outcome, c.want) << c.what << ": " << ToUtf8(s.error);
         EXPECT_TRUE(app.dataFilesGone()) << c.what;
@@ -273,9 +292,7 @@ TEST(BadDataFiles, EveryWrongLengthAndEveryBadByteEndsInAWholeReportOrAMessage) 
 TEST(BadDataFiles, BytesPastTheLastRecordChangeNothing) {
     auto reports = [](const std::string& horses) {
         App app;
-        app.options.dataInPlace = true;
-        app.write("JRA#DEN1.DAT", Sample().card);
-        app.write("JRA#UMAJ.DAT", horses);
+        app.useData(Sample().card, horses);
         EXPECT_EQ(app.run().outcome, RunOutcome::Done);
         return app.w() + app.k();
     };
@@ -300,12 +317,10 @@ TEST(BadTables, ShowTheirLoadErrorAndTheRunGoesOn) {
              {"ZENK.DAT missing", "ZENK.DAT", "<none>", u"ZENK.DAT 読み込みエラー"},
          }) {
         App app;
-        app.options.dataInPlace = true;
         fs::remove(app.path + "/" + c.file);
         if (c.bytes == "<folder>") fs::create_directory(app.path + "/" + c.file);
         else if (c.bytes != "<none>") app.write(c.file, c.bytes);
-        app.write("JRA#DEN1.DAT", Sample().card);
-        app.write("JRA#UMAJ.DAT", Sample().horses);
+        app.useData(Sample().card, Sample().horses);
         RunSummary s = app.run();
         EXPECT_EQ(s.outcome, RunOutcome::Done) << c.what << ": " << ToUtf8(s.error);
         bool shown = false;

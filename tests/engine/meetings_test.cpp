@@ -100,5 +100,15 @@ TEST(LabelNamesEntry, OnlyTheLinesOwnMeetingIsNamed) {
     EXPECT_FALSE(LabelNamesEntry(MeetingLabel(u"9801045"), ZenkFile{u"9801046", {}, {}}));
 }
 
+
+TEST(ArchiveFiles, ComeInLabelOrderForEveryList) {
+    // "a-b.lzh" sorts before "a.lzh" by name, but its label "a-b" after the label "a":
+    // every archive list (the dialogs, zenk-cli) shows the label order.
+    TempFolder app;
+    for (auto f : {"JraData/a-b.lzh", "JraData/a.lzh", "JraData/9805175.LZH"}) app.touch(f);
+    EXPECT_EQ(ArchiveFiles(app.path()), (std::vector<std::string>{"9805175.LZH", "a.lzh", "a-b.lzh"}));
+    EXPECT_EQ(ListArchives(app.path()), (std::vector<std::u16string>{u"9805175 - 東京", u"a", u"a-b"}));
+}
+
 }  // namespace
 }  // namespace zenk

@@ -239,5 +239,26 @@ TEST_F(ReadRaceCardTest, FindsTheFileWhateverItsLetterCase) {
     EXPECT_EQ(r.count, 3);
 }
 
+
+TEST_F(ReadRaceCardTest, ReadsTheSameFromMemoryAsFromTheFile) {
+    CardRace each;
+    each.place = "05", each.year = "98", each.monthDay = "0517", each.weekday = "3";
+    const std::string card = Card(12, each) + std::string(300, ' ');   // rounds up to 13 races
+    dir.write("JRA#DEN1.DAT", card);
+    ReadResult fromFile = read();
+    RaceArray memRaces;
+    RaceDayArray memDays;
+    ReadResult fromMemory = ReadRaceCardFrom(memRaces, card, u"JRA#DEN1.DAT", memDays);
+    ASSERT_TRUE(fromMemory.ok());
+    EXPECT_EQ(fromMemory.count, fromFile.count);
+    for (int b = 1; b <= fromFile.count; ++b) {
+        EXPECT_EQ(memRaces(b).raceNo, races(b).raceNo) << b;
+        EXPECT_EQ(memDays(b).raceDate, days(b).raceDate) << b;
+    }
+    // Refusals name the file as the caller labels it.
+    ReadResult tooLong = ReadRaceCardFrom(memRaces, card + card, u"JRA#DEN1.DAT", memDays);
+    EXPECT_EQ(tooLong.error.rfind(u"JRA#DEN1.DAT ", 0), 0u) << U8(tooLong.error);
+}
+
 }  // namespace
 }  // namespace zenk

@@ -3,10 +3,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <set>
 #include <sstream>
 
 #include "input_builders.h"
 #include "run.h"
+#include "racecard.h"
 #include "runlock.h"
 
 using namespace zenk;
@@ -46,13 +49,13 @@ struct Meeting {
         return races.back();
     }
 
-    void writeTo(const TempFolder& app) const {
-        std::string card, horses;
-        for (const CardRace& r : races) card += r.bytes();
+    MeetingFiles files() const {
+        MeetingFiles f;
+        for (const CardRace& r : races) f.raceCard += r.bytes();
         for (const auto& field : runners)
-            for (const HorseRec& h : field) horses += h.bytes();
-        app.write("JRA#DEN1.DAT", card);
-        app.write("JRA#UMAJ.DAT", horses);
+            for (const HorseRec& h : field) f.horses += h.bytes();
+        f.hasRaceCard = f.hasHorses = true;
+        return f;
     }
 };
 
@@ -90,15 +93,22 @@ struct Fixture {
     RunState state;
     ScratchCollection scratches;
     RunOptions options;
+    MeetingFiles data;
     const std::u16string key = u"9804055";
 
     Fixture() {
         WriteTables(app);
-        options.dataInPlace = true;
         options.seed = 1;
     }
+    // Runs over the meeting's data files as bytes, without an archive.
     RunSummary run(const Meeting& m) {
-        m.writeTo(app);
+        data = m.files();
+        options.data = &data;
+        return RunPrediction(state, app.path(), key, host, scratches, options);
+    }
+    // Runs over the archive JraData/<key>.lzh.
+    RunSummary runArchive() {
+        options.data = nullptr;
         return RunPrediction(state, app.path(), key, host, scratches, options);
     }
     std::string w() const { return ReadAll(app.path() + "/WFILE/W9804055.dat"); }
@@ -298,8 +308,8 @@ TEST(RunPrediction, BadDataStopsTheRunWithAMessageAndKeepsOldReports) {
          }) {
         Fixture f;
         f.app.write("WFILE/W9804055.dat", "old W");
-        f.app.write("JRA#DEN1.DAT", cardBytes);
-        f.app.write("JRA#UMAJ.DAT", horseBytes);
+        f.data = MeetingFiles{cardBytes, horseBytes, true, true};
+        f.options.data = &f.data;
         RunSummary s = RunPrediction(f.state, f.app.path(), f.key, f.host, f.scratches, f.options);
         EXPECT_EQ(s.outcome, RunOutcome::Failed) << what;
         EXPECT_FALSE(s.error.empty()) << what;
@@ -311,9 +321,8 @@ TEST(RunPrediction, BadDataStopsTheRunWithAMessageAndKeepsOldReports) {
 
 TEST(RunPrediction, ArchiveThatCannotBeExtractedChangesNothing) {
     Fixture f;
-    f.options.dataInPlace = false;
     f.app.write("WFILE/W9804055.dat", "old W");
-    RunSummary s = RunPrediction(f.state, f.app.path(), f.key, f.host, f.scratches, f.options);
+    RunSummary s = f.runArchive();
     EXPECT_EQ(s.outcome, RunOutcome::NotExtracted);
     EXPECT_EQ(f.w(), "old W");
     EXPECT_FALSE(std::filesystem::exists(f.app.path() + "/KFILE/K9804055.dab"));
@@ -340,13 +349,13 @@ TEST(RunPrediction, WaitsForAnotherRunOnTheSameFolderThenGivesUp) {
 
 TEST(RunPrediction, TidiesUpAfterARunCutOffWhilePuttingReportsInPlace) {
     Fixture f;
-    f.options.dataInPlace = false;   // the tidying comes first; the missing archive stops the run
+    // The tidying comes first; the missing archive stops the run.
     f.app.write("KFILE/.~K9804055.dab.4242.tmp.old", "old K");   // stood aside, no K in its place
     f.app.write("KFILE/.~K9804055.dab.4242.tmp", "half a new K");
     f.app.write("WFILE/.~W9804055.dat.4242.tmp", "half a new W");
     f.app.write("WFILE/W9804055.dat", "old W");
     f.app.write("WFILE/.~W9804056.dat.4242.tmp", "another meeting's");
-    RunPrediction(f.state, f.app.path(), f.key, f.host, f.scratches, f.options);
+    f.runArchive();
     EXPECT_EQ(f.k(), "old K");
     EXPECT_EQ(f.w(), "old W");
     EXPECT_FALSE(std::filesystem::exists(f.app.path() + "/KFILE/.~K9804055.dab.4242.tmp"));
@@ -357,23 +366,240 @@ TEST(RunPrediction, TidiesUpAfterARunCutOffWhilePuttingReportsInPlace) {
 TEST(RunPrediction, AfterACutBetweenTheTwoRenamesTheOldPairReturns) {
     // Cut after the new K was put in place and before the new W: old K stood aside.
     Fixture f;
-    f.options.dataInPlace = false;
     f.app.write("KFILE/K9804055.dab", "new K");
     f.app.write("KFILE/.~K9804055.dab.4242.tmp.old", "old K");
     f.app.write("WFILE/.~W9804055.dat.4242.tmp", "new W");
     f.app.write("WFILE/W9804055.dat", "old W");
-    RunPrediction(f.state, f.app.path(), f.key, f.host, f.scratches, f.options);
+    f.runArchive();
     EXPECT_EQ(f.k(), "old K");
     EXPECT_EQ(f.w(), "old W");
 
     // Cut after both were in place, before the old K was removed: the new pair stays.
     Fixture g;
-    g.options.dataInPlace = false;
     g.app.write("KFILE/K9804055.dab", "new K");
     g.app.write("KFILE/.~K9804055.dab.4242.tmp.old", "old K");
     g.app.write("WFILE/W9804055.dat", "new W");
-    RunPrediction(g.state, g.app.path(), g.key, g.host, g.scratches, g.options);
+    g.runArchive();
     EXPECT_EQ(g.k(), "new K");
     EXPECT_EQ(g.w(), "new W");
     EXPECT_FALSE(std::filesystem::exists(g.app.path() + "/KFILE/.~K9804055.dab.4242.tmp.old"));
+}
+
+// ---- The steps of a run -----------------------------------------------------------------
+
+namespace {
+
+// Every name under a folder, the run's lock file left out.
+std::set<std::string> TreeNames(const std::string& root) {
+    std::set<std::string> names;
+    for (auto& e : std::filesystem::recursive_directory_iterator(root)) {
+        std::string rel = std::filesystem::relative(e.path(), root).string();
+        if (e.path().filename() != ".zenk-run.lock") names.insert(rel);
+    }
+    return names;
+}
+
+// An application folder holding the sample tables and the sample meeting's archive.
+void WriteSampleFolder(const std::string& app, const std::string& archiveName = "9805175.lzh") {
+    namespace fs = std::filesystem;
+    for (const char* sub : {"WFILE", "KFILE", "JraData"}) fs::create_directories(app + "/" + sub);
+    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
+        fs::copy_file(std::string(ZENK_SAMPLE) + "/" + table, app + "/" + table);
+    fs::copy_file(ZENK_SAMPLE "/JraData/9805175.lzh", app + "/JraData/" + archiveName);
+}
+
+}  // namespace
+
+TEST(OpenMeeting, TakesTheDataFilesIntoMemoryAndWritesNothingIntoTheFolder) {
+    TempFolder app;
+    // The archive's name in another letter case: archives come from DOS and Windows.
+    WriteSampleFolder(app.path(), "9805175.LZH");
+    const std::set<std::string> before = TreeNames(app.path());
+    RecordingHost host;
+    RunState s;
+    OpenedMeeting m = OpenMeeting(s, app.path(), u"9805175", host, RunOptions());
+    ASSERT_TRUE(m.ok()) << ToUtf8(m.summary.error);
+    EXPECT_TRUE(m.lock && m.lock->held());
+    ASSERT_EQ(m.files, &s.files);
+    EXPECT_EQ(m.files->raceCard.size(), 12u * 584);
+    EXPECT_GT(m.files->horses.size(), 0u);
+    EXPECT_EQ(s.RaceCount, 12);
+    EXPECT_EQ(m.summary.racesRead, 12);
+    EXPECT_GT(s.KijunCount, 0);
+    EXPECT_EQ(m.wPath, app.path() + "/WFILE/W9805175.dat");
+    EXPECT_EQ(TreeNames(app.path()), before);
+    EXPECT_TRUE(host.messages.empty());
+}
+
+TEST(OpenMeeting, StopsWithAMessageAtTheFirstStepThatFails) {
+    struct Case { const char* what; std::u16string key; std::function<void(const std::string&)> arrange;
+                  RunOutcome want; std::u16string message; };
+    auto none = [](const std::string&) {};
+    for (const Case& c : std::vector<Case>{
+             {"key of six characters", u"980517", none, RunOutcome::Failed, u"7文字"},
+             {"no archive", u"9805176", none, RunOutcome::NotExtracted, u"書庫が見つかりません"},
+             {"damaged archive", u"9805175",
+              [](const std::string& app) {
+                  std::filesystem::copy_file(ZENK_FIXTURES "/lzh/truncated.lzh", app + "/JraData/9805175.lzh",
+                                             std::filesystem::copy_options::overwrite_existing);
+              },
+              RunOutcome::NotExtracted, u"書庫が壊れています"},
+             {"archive without the data files", u"9805175",
+              [](const std::string& app) {
+                  std::filesystem::copy_file(ZENK_FIXTURES "/lzh/lh5_l1.lzh", app + "/JraData/9805175.lzh",
+                                             std::filesystem::copy_options::overwrite_existing);
+              },
+              RunOutcome::Failed, u"JRA#DEN1.DAT と JRA#UMAJ.DAT が見つかりません"},
+         }) {
+        TempFolder app;
+        WriteSampleFolder(app.path());
+        c.arrange(app.path());
+        RecordingHost host;
+        RunState s;
+        OpenedMeeting m = OpenMeeting(s, app.path(), c.key, host, RunOptions());
+        EXPECT_FALSE(m.ok()) << c.what;
+        EXPECT_EQ(m.summary.outcome, c.want) << c.what;
+        ASSERT_EQ(host.messages.size(), 1u) << c.what;
+        EXPECT_NE(host.messages[0].text.find(c.message), std::u16string::npos)
+            << c.what << ": " << ToUtf8(host.messages[0].text);
+    }
+}
+
+TEST(PredictRace, DecidesOnCoverageAndRaceKind) {
+    struct Case { const char* what; float coverage; int n; const char16_t* course; bool want; };
+    for (const Case& c : std::vector<Case>{
+             {"2 of 8 rated: 25 %", 25, 8, kTurfCourse, false},
+             {"3 of 8 rated: 37.5 %", 37.5f, 8, kTurfCourse, true},
+             {"jump race fully rated", 100, 8, kJumpCourse, false},
+             {"a single runner", 100, 1, kTurfCourse, false},
+         }) {
+        Race race;
+        race.courseText = c.course;
+        EXPECT_EQ(IsPredictable(race, c.n, c.coverage), c.want) << c.what;
+    }
+    RunState s;
+    for (int r = 1; r <= 8; ++r) s.Horses(r).figureCount = r <= 3 ? 2 : 0;
+    EXPECT_FLOAT_EQ(Coverage(s, 8), 37.5f);
+    EXPECT_FLOAT_EQ(Coverage(s, 0), 0.f);
+}
+
+TEST(PredictRace, ReadsRatesSimulatesAndRanksOneRace) {
+    Meeting meeting = GoldenMeeting();
+    Fixture f;
+    f.data = meeting.files();
+    f.options.data = &f.data;
+    OpenedMeeting m = OpenMeeting(f.state, f.app.path(), f.key, f.host, f.options);
+    ASSERT_TRUE(m.ok()) << ToUtf8(m.summary.error);
+
+    RacePrediction jump = PredictRace(f.state, m, 2, f.scratches, f.options, f.host);
+    EXPECT_FALSE(jump.predicted);
+    EXPECT_EQ(f.host.progressHistory.size(), 1u) << "progress shown for a race left out too";
+
+    RacePrediction flat = PredictRace(f.state, m, 1, f.scratches, f.options, f.host);
+    EXPECT_TRUE(flat.predicted);
+    EXPECT_FLOAT_EQ(flat.coverage, 100.f);
+    EXPECT_EQ(f.state.HorseCount, 10);
+    int wins = 0;
+    for (int j = 1; j <= 10; ++j) wins += f.state.winCount(j);
+    EXPECT_EQ(wins, 1000);
+
+    // A horse file shorter than the card says gives the reason instead.
+    f.data.horses.resize(1825 * 3);
+    RacePrediction cut = PredictRace(f.state, m, 3, f.scratches, f.options, f.host);
+    EXPECT_FALSE(cut.error.empty());
+}
+
+TEST(MeetingReports, OpenAddARaceAndFinish) {
+    Meeting meeting = GoldenMeeting();
+    Fixture f;
+    f.data = meeting.files();
+    f.options.data = &f.data;
+    OpenedMeeting m = OpenMeeting(f.state, f.app.path(), f.key, f.host, f.options);
+    ASSERT_TRUE(m.ok());
+    MeetingReports reports(f.state);
+    EXPECT_EQ(Lines(reports.w()).size(), 3u);   // rule, banner, rule
+    EXPECT_EQ(reports.k(), "");
+    ASSERT_TRUE(PredictRace(f.state, m, 1, f.scratches, f.options, f.host).predicted);
+    reports.addRace(f.state, 1, 100);
+    reports.finish();
+    std::vector<std::u16string> w = Lines(reports.w());
+    ASSERT_EQ(w.size(), 5u);
+    EXPECT_EQ(w[3].substr(0, 3), u" 1R");
+    EXPECT_EQ(w[4], std::u16string(78, u'-'));
+    int runnerLines = 0;
+    for (const std::u16string& line : Lines(reports.k())) runnerLines += line.find(u"ホース") != std::u16string::npos;
+    EXPECT_EQ(runnerLines, 10);
+}
+
+TEST(CommitReports, PutsBothInPlaceOrLeavesBothAsTheyWere) {
+    for (int failAt : {0, 1, 2}) {
+        Meeting meeting = GoldenMeeting();
+        Fixture f;
+        f.app.write("WFILE/W9804055.dat", "old W");
+        f.app.write("KFILE/K9804055.dab", "old K");
+        f.data = meeting.files();
+        f.options.data = &f.data;
+        FailingStore store(failAt);
+        f.options.store = &store;
+        OpenedMeeting m = OpenMeeting(f.state, f.app.path(), f.key, f.host, f.options);
+        ASSERT_TRUE(m.ok());
+        MeetingReports reports(f.state);
+        reports.finish();
+        RunSummary s = CommitReports(m, reports, f.host, f.options, m.summary);
+        if (failAt == 0) {
+            EXPECT_EQ(s.outcome, RunOutcome::Done);
+            EXPECT_EQ(f.w(), reports.w());
+            EXPECT_EQ(f.k(), "");
+        } else {
+            EXPECT_EQ(s.outcome, RunOutcome::Failed) << failAt;
+            EXPECT_EQ(f.w(), "old W") << failAt;
+            EXPECT_EQ(f.k(), "old K") << failAt;
+        }
+    }
+}
+
+// ---- Any application folder ---------------------------------------------------------------
+
+TEST(RunPrediction, WorksInAnApplicationFolderOfAnyName) {
+    // Names no Shift_JIS command line could carry, and names that would break one.
+    const std::string longName(200, 'L');
+    struct Case { const char* what; std::string path; };
+    std::vector<Case> cases = {
+        {"plain", "app"},
+        {"Shift_JIS characters", "東京の予想"},
+        {"outside Shift_JIS: josé", "josé"},
+        {"Korean", "한국어 폴더"},
+        {"Chinese-only characters", "简体汉字"},
+        {"double quotes", "say \"hi\""},
+        {"spaces, leading and trailing", " two  spaces "},
+        {"leading dash", "-app"},
+        {"backslash and apostrophe", "back\\slash's"},
+        {"line break", "line\nbreak"},
+        {"not UTF-8", "\xff\xfe bytes"},
+        {"long path", longName + "/" + longName + "/" + longName + "/" + longName + "/" + longName},
+    };
+    std::string reference;
+    for (const Case& c : cases) {
+        TempFolder outer;
+        const std::string app = outer.path() + "/" + c.path;
+        std::filesystem::create_directories(app);
+        WriteSampleFolder(app);
+        const std::set<std::string> before = TreeNames(outer.path());
+        RecordingHost host;
+        RunState state;
+        RunOptions options;
+        options.seed = 1;
+        RunSummary s = RunPrediction(state, app, u"9805175", host, ScratchCollection(), options);
+        ASSERT_EQ(s.outcome, RunOutcome::Done) << c.what << ": " << ToUtf8(s.error);
+        EXPECT_EQ(s.racesRead, 12) << c.what;
+        std::string reports = ReadAll(app + "/WFILE/W9805175.dat") + ReadAll(app + "/KFILE/K9805175.dab");
+        if (reference.empty()) reference = reports;
+        EXPECT_EQ(reports, reference) << c.what;
+        // Nothing but the two reports (and the lock) is new.
+        std::set<std::string> after = TreeNames(outer.path());
+        for (const std::string& name : before) after.erase(name);
+        const std::string rel = std::filesystem::relative(app, outer.path()).string();
+        EXPECT_EQ(after, (std::set<std::string>{rel + "/WFILE/W9805175.dat", rel + "/KFILE/K9805175.dab"}))
+            << c.what;
+    }
 }

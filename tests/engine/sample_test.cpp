@@ -37,7 +37,7 @@ TEST(SampleFolder, ArchivesHoldTheTwoDataFilesOfWholeRecords) {
         std::string dest = WithTrailingSep(mkdtemp(tmpl.data()));
 
         UnLha unlha;
-        unlha.ExecuteCmd(FromUtf8("e -cmn \"" + app + "JraData/" + key + "\" \"" + dest + "\""), 0);
+        unlha.ExecuteCmd(FromUtf8("e -cmn \"" + app + "JraData/" + key + "\" \"" + dest + "\""));
         EXPECT_EQ(unlha.LastError, 0) << key << ": " << ToUtf8(unlha.Message);
 
         std::string card = ReadAll(FindNoCase(dest, "JRA#DEN1.DAT"));

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -66,8 +67,10 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
 int RunUnlha(const std::string& cmd, std::string* output = nullptr) {
     std::vector<char> out(2048, ' ');
-    int r = Unlha(0, cmd.c_str(), out.data(), uint32_t(out.size() - 1));
-    if (output) *output = out.data();
+    int r = Unlha(cmd.c_str(), out.data(), uint32_t(out.size() - 1));
+    size_t end = strnlen(out.data(), out.size() - 1);
+    EXPECT_LT(end, out.size() - 1) << "output not terminated within its size: " << cmd;
+    if (output) *output = std::string(out.data(), end);
     return r;
 }
 
@@ -144,7 +147,7 @@ TEST(Unlha, FailuresHaveTheirOwnResults) {
         EXPECT_FALSE(out.empty()) << c.cmd;
     }
     EXPECT_TRUE(Names(tmp.path).empty());
-    EXPECT_EQ(Unlha(0, nullptr, nullptr, 0), kUnlhaBadCommand);
+    EXPECT_EQ(Unlha(nullptr, nullptr, 0), kUnlhaBadCommand);
 }
 
 TEST(Unlha, ADamagedArchiveLeavesNoFileAndKeepsTheOldOnes) {
@@ -161,19 +164,52 @@ TEST(Unlha, ADamagedArchiveLeavesNoFileAndKeepsTheOldOnes) {
     }
 }
 
-TEST(Unlha, NothingIsWrittenOutsideTheDestination) {
-    for (const char* name : {"hostile_l0", "hostile_l2"}) {
+TEST(Unlha, TakesBaseNamesSoNothingIsWrittenOutsideTheDestination) {
+    // Entries named "../EVIL.TXT", "/tmp/zenk-fixture-abs/ABS.TXT", "dir\sub\PATH.TXT",
+    // "\LEAD.TXT": each comes out under its base name, in the destination.
+    struct Case { const char* name; std::set<std::string> want; };
+    for (const Case& c : std::vector<Case>{
+             {"hostile_l0", {"SAFE.TXT", "EVIL.TXT", "ABS.TXT"}},
+             {"hostile_l2", {"SAFE.TXT", "EVIL.TXT", "ABS.TXT"}},
+             {"paths_l0", {"Card.DAT", "PATH.TXT", "LEAD.TXT"}},
+             {"paths_l1", {"Card.DAT", "PATH.TXT", "LEAD.TXT"}},
+         }) {
         TempDir tmp;
         fs::path dest = tmp.path / "a" / "b";
         fs::create_directories(dest);
         std::string out;
-        EXPECT_EQ(RunUnlha("e " + Quote(kLzh + name) + " " + Quote(dest.string() + "/"), &out),
-                  kUnlhaEntryRefused)
-            << name;
-        EXPECT_EQ(Names(dest), (std::set<std::string>{"SAFE.TXT"})) << name << ": " << out;
-        EXPECT_EQ(Names(tmp.path / "a"), (std::set<std::string>{"b"})) << name;
-        EXPECT_FALSE(fs::exists("/tmp/zenk-fixture-abs")) << name;
+        EXPECT_EQ(RunUnlha("e " + Quote(kLzh + c.name) + " " + Quote(dest.string() + "/"), &out), kUnlhaOk)
+            << c.name << ": " << out;
+        EXPECT_EQ(Names(dest), c.want) << c.name << ": " << out;
+        EXPECT_EQ(Names(tmp.path / "a"), (std::set<std::string>{"b"})) << c.name;
+        EXPECT_FALSE(fs::exists("/tmp/zenk-fixture-abs")) << c.name;
     }
+}
+
+TEST(Unlha, RefusesOnlyBaseNamesThatWouldLeaveTheDestination) {
+    // "..", "a\.." and SAFE.TXT: the two are refused, the third comes out.
+    TempDir tmp;
+    fs::path dest = tmp.path / "a" / "b";
+    fs::create_directories(dest);
+    std::string out;
+    EXPECT_EQ(RunUnlha("e " + Quote(kLzh + "dots_l0") + " " + Quote(dest.string() + "/"), &out),
+              kUnlhaEntryRefused);
+    EXPECT_EQ(Names(dest), (std::set<std::string>{"SAFE.TXT"})) << out;
+    EXPECT_EQ(Names(tmp.path / "a"), (std::set<std::string>{"b"}));
+    EXPECT_NE(out.find(ToSjis(u"書庫の外を指す名前")), std::string::npos) << out;
+}
+
+TEST(Unlha, SkipsLinksAndMakesNoFolders) {
+    // A symbolic link entry beside two data files, from the hardening fixtures.
+    TempDir dest;
+    std::string out;
+    EXPECT_EQ(RunUnlha("e " + Quote(std::string(ZENK_FIXTURES) + "/hardening/link.lzh") + " " +
+                           Quote(dest.str() + "/"),
+                       &out),
+              kUnlhaOk)
+        << out;
+    for (const auto& e : fs::directory_iterator(dest.path))
+        EXPECT_TRUE(e.is_regular_file() && !e.is_symlink()) << e.path();
 }
 
 TEST(Unlha, RefusesAnEntryLargerThanAMeetingCouldBe) {
@@ -193,7 +229,7 @@ TEST(Unlha, NeverWritesPastTheOutputSize) {
     ASSERT_GT(full.size(), 20u);
     for (uint32_t size = 0; size <= full.size() + 2; ++size) {
         std::vector<char> buf(full.size() + 16, 'X');
-        Unlha(0, cmd.c_str(), buf.data(), size);
+        Unlha(cmd.c_str(), buf.data(), size);
         for (size_t i = size; i < buf.size(); ++i) ASSERT_EQ(buf[i], 'X') << "size " << size;
         if (size == 0) continue;
         std::string got(buf.data(), strnlen(buf.data(), size));
@@ -218,7 +254,7 @@ struct FakeCall {
 };
 FakeCall fake;
 
-int FakeUnlha(intptr_t, const char* cmd, char* out, uint32_t size) {
+int FakeUnlha(const char* cmd, char* out, uint32_t size) {
     fake.seenCmd = cmd;
     fake.seenSize = size;
     fake.bufferWasSpaces = std::string(out, size + 1) == std::string(size + 1, ' ');
@@ -226,7 +262,7 @@ int FakeUnlha(intptr_t, const char* cmd, char* out, uint32_t size) {
     return fake.result;
 }
 
-int ThrowingUnlha(intptr_t, const char*, char*, uint32_t) { throw std::runtime_error("gone"); }
+int ThrowingUnlha(const char*, char*, uint32_t) { throw std::runtime_error("gone"); }
 
 }  // namespace
 
@@ -245,7 +281,7 @@ TEST(UnLhaExecuteCmd, KeepsTheResultAndEndsOutputLinesWithCrLf) {
         fake.result = c.result;
         UnLha u(&FakeUnlha);
         u.Message = u"from before";
-        u.ExecuteCmd(u"e -cmn \"/東京/JraData/9805175\" \"/東京/\"", 0);
+        u.ExecuteCmd(u"e -cmn \"/東京/JraData/9805175\" \"/東京/\"");
         EXPECT_EQ(u.Message, c.message) << c.output;
         EXPECT_EQ(u.LastError, c.lastError) << c.output;
     }
@@ -257,7 +293,7 @@ TEST(UnLhaExecuteCmd, KeepsTheResultAndEndsOutputLinesWithCrLf) {
 TEST(UnLhaExecuteCmd, AnEntryPointThatCannotBeCalledIsNoSuccess) {
     for (UnlhaEntry entry : {UnlhaEntry(nullptr), UnlhaEntry(&ThrowingUnlha)}) {
         UnLha u(entry);
-        u.ExecuteCmd(u"e x y/", 0);
+        u.ExecuteCmd(u"e x y/");
         EXPECT_EQ(u.LastError, kUnlhaNotCalled);
     }
 }
@@ -265,9 +301,150 @@ TEST(UnLhaExecuteCmd, AnEntryPointThatCannotBeCalledIsNoSuccess) {
 TEST(UnLhaExecuteCmd, ExtractsThroughTheRealEntryPoint) {
     TempDir dest;
     UnLha u;
-    u.ExecuteCmd(FromUtf8("e -cmn \"" + kLzh + "lh6_l1\" \"" + dest.str() + "/\""), 0);
+    u.ExecuteCmd(FromUtf8("e -cmn \"" + kLzh + "lh6_l1\" \"" + dest.str() + "/\""));
     EXPECT_EQ(u.LastError, 0) << ToUtf8(u.Message);
     EXPECT_NE(u.Message.find(u"Card.DAT"), std::u16string::npos);
     EXPECT_NE(u.Message.find(u"\r\n"), std::u16string::npos);
     EXPECT_EQ(ReadFile(dest.path / "horses.dat"), kHorsesContent);
+}
+
+// ---- DecodeArchive: the decoding both the command line and a run use ----------------------
+
+namespace {
+
+// Keeps every file in memory, by base name.
+class MemorySink : public ExtractSink {
+public:
+    std::map<std::string, std::string> files;
+    bool wants(const std::string&) override { return true; }
+    bool begin(const std::string& base) override {
+        name_ = base;
+        bytes_.clear();
+        return true;
+    }
+    bool write(const char* data, size_t size) override {
+        bytes_.append(data, size);
+        return true;
+    }
+    bool end(bool keep) override {
+        if (keep) files[name_] = bytes_;
+        return true;
+    }
+    void discard() override { files.clear(); }
+
+private:
+    std::string name_, bytes_;
+};
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The files of a folder by lower-case name: Debian's lha writes the names of an MS-DOS
+// archive stored in capitals in lower case, the archive layer as stored.
+std::map<std::string, std::string> FilesByLowerName(const fs::path& dir) {
+    std::map<std::string, std::string> files;
+    for (auto& e : fs::directory_iterator(dir)) files[Lower(e.path().filename().string())] = ReadFile(e.path());
+    return files;
+}
+
+struct Decoded {
+    ExtractResult result;
+    std::map<std::string, std::string> files;   // by lower-case name
+};
+
+Decoded Decode(const std::string& archive, LzhDecoder decoder = LzhDecoder::Auto) {
+    MemorySink sink;
+    std::string bytes = ReadFile(archive);
+    Decoded d;
+    d.result = DecodeArchive(bytes, sink, decoder);
+    for (auto& [name, data] : sink.files) d.files[Lower(name)] = data;
+    return d;
+}
+
+}  // namespace
+
+TEST(DecodeArchive, EveryFixtureComesOutAsDebiansLhaExtractsIt) {
+    // tools/make-fixtures.sh put what Debian's lha extracts from each archive beside it,
+    // and NAME.failed where lha failed on it.
+    int compared = 0;
+    for (auto& e : fs::directory_iterator(kLzh + "expected")) {
+        if (!e.is_directory()) continue;
+        const std::string name = e.path().filename().string();
+        const bool lhaFailed = fs::exists(kLzh + "expected/" + name + ".failed");
+        const auto want = FilesByLowerName(e.path());
+        // In memory, and through the command line into a folder.
+        Decoded got = Decode(kLzh + name + ".lzh");
+        TempDir dest;
+        int code = RunUnlha("e " + Quote(kLzh + name) + " " + Quote(dest.str() + "/"));
+        EXPECT_EQ(FilesByLowerName(dest.path), got.files) << name;
+        EXPECT_EQ(code, got.result.code) << name;
+        if (lhaFailed) {
+            // lha refuses these too (a name that leaves the destination; lh2 and lh3 as
+            // jLHA writes them): whatever came out is what lha gave.
+            EXPECT_NE(got.result.code, kUnlhaOk) << name;
+            for (auto& [file, bytes] : got.files) EXPECT_EQ(want.at(file), bytes) << name << ": " << file;
+        } else {
+            EXPECT_EQ(got.result.code, kUnlhaOk) << name;
+            EXPECT_EQ(got.files, want) << name;
+        }
+        ++compared;
+    }
+    EXPECT_GE(compared, 40);
+}
+
+TEST(DecodeArchive, LibarchiveFirstAndLiblhasaForWhatItCannotRead) {
+    struct Case { const char* name; LzhDecoder by; };
+    for (const Case& c : std::vector<Case>{
+             {"m_lh0_l0", LzhDecoder::Libarchive}, {"m_lh5_l1", LzhDecoder::Libarchive},
+             {"m_lh6_l2", LzhDecoder::Libarchive}, {"m_lh7_l0", LzhDecoder::Libarchive},
+             {"m_lh1_l0", LzhDecoder::Lhasa},      {"m_lh4_l1", LzhDecoder::Lhasa},
+             {"m_lzs_l2", LzhDecoder::Lhasa},      {"m_lz5_l0", LzhDecoder::Lhasa},
+             {"m_lz4_l0", LzhDecoder::Libarchive},   // stored data, which libarchive reads
+         }) {
+        Decoded d = Decode(kLzh + c.name + ".lzh");
+        EXPECT_EQ(d.result.code, kUnlhaOk) << c.name;
+        EXPECT_EQ(d.result.decodedBy, c.by) << c.name;
+        EXPECT_EQ(d.files["card.dat"], CardContent()) << c.name;
+    }
+}
+
+TEST(DecodeArchive, EachDecoderAloneGivesTheSameFilesAndRefusesTheSameDamage) {
+    for (const char* name : {"lh0_l0", "lh5_l0", "lh5_l1", "lh5_l2", "lh6_l1", "lh7_l2", "paths_l0", "hostile_l2"}) {
+        Decoded a = Decode(kLzh + name + ".lzh", LzhDecoder::Libarchive);
+        Decoded b = Decode(kLzh + name + ".lzh", LzhDecoder::Lhasa);
+        EXPECT_EQ(a.result.code, kUnlhaOk) << name;
+        EXPECT_EQ(b.result.code, kUnlhaOk) << name;
+        EXPECT_EQ(a.files, b.files) << name;
+    }
+    for (const char* name : {"crc_lh0", "crc_lh5", "truncated", "not_lzh"}) {
+        for (LzhDecoder decoder : {LzhDecoder::Auto, LzhDecoder::Libarchive, LzhDecoder::Lhasa}) {
+            Decoded d = Decode(kLzh + name + ".lzh", decoder);
+            EXPECT_EQ(d.result.code, kUnlhaArchiveDamaged) << name << " decoder " << int(decoder);
+            EXPECT_TRUE(d.files.empty()) << name << " decoder " << int(decoder);
+        }
+    }
+    // An archive of nothing, or of the end-of-archive byte alone, is no archive.
+    for (std::string bytes : {std::string(), std::string(1, '\0')}) {
+        MemorySink sink;
+        EXPECT_EQ(DecodeArchive(bytes, sink).code, kUnlhaArchiveDamaged) << bytes.size();
+    }
+}
+
+TEST(EntryBaseName, TakesWhatFollowsTheLastSlashOrBackslash) {
+    struct Case { std::string stored, base; };
+    for (const Case& c : std::vector<Case>{
+             {"JRA#DEN1.DAT", "JRA#DEN1.DAT"},
+             {"dir/sub/A.TXT", "A.TXT"},
+             {"dir\\sub\\A.TXT", "A.TXT"},
+             {"\\LEAD.TXT", "LEAD.TXT"},
+             {"/tmp/x/ABS.TXT", "ABS.TXT"},
+             {"..\\EVIL.TXT", "EVIL.TXT"},
+             {"a\\..", ".."},
+             {"dir/", ""},
+             {"C:\\DATA\\A.TXT", "A.TXT"},
+             {ToSjis(u"競馬\\表.DAT"), ToSjis(u"表.DAT")},   // 表 is 0x95 0x5C
+         })
+        EXPECT_EQ(EntryBaseName(c.stored), c.base) << c.stored;
 }

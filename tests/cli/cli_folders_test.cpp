@@ -1,0 +1,70 @@
+// zenk-cli predict in application folders of every name a Linux file name allows: the
+// paths never pass through a Shift_JIS command line, so none of them can get lost.
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadAll(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs zenk-cli in `cwd` with the arguments; its exit status, standard error in `err`.
+int RunCli(const fs::path& cwd, std::vector<std::string> args, std::string& err) {
+    fs::path errFile = cwd / ".cli.err";
+    args.insert(args.begin(), ZENK_CLI);
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(cwd.c_str()) != 0) _exit(126);
+        int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    err = ReadAll(errFile);
+    fs::remove(errFile);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(AnyFolder, PredictWorksInAnApplicationFolderOfAnyName) {
+    const std::string longName(200, 'L');
+    for (const std::string& name : std::vector<std::string>{"josé", "한국어 폴더", "简体汉字", "say \"hi\"", " two  spaces ", "-app",
+                                   "line\nbreak", longName + "/" + longName + "/" + longName + "/" + longName}) {
+        std::string tmpl = (fs::temp_directory_path() / "zenk-folder-XXXXXX").string();
+        const fs::path outer = mkdtemp(tmpl.data());
+        const fs::path app = outer / name;
+        fs::create_directories(app);
+        fs::copy(ZENK_SAMPLE, app, fs::copy_options::recursive);
+        // The folder as the user would type it, relative to where zenk-cli runs.
+        std::string err;
+        int status = RunCli(outer, {"predict", "--app-folder", name, "--seed", "3", "9805175"}, err);
+        EXPECT_EQ(status, 0) << name << ": " << err;
+        EXPECT_GT(ReadAll(app / "WFILE" / "W9805175.dat").size(), 0u) << name;
+        EXPECT_GT(ReadAll(app / "KFILE" / "K9805175.dab").size(), 0u) << name;
+        EXPECT_FALSE(fs::exists(app / "JRA#DEN1.DAT") || fs::exists(app / "JRA#UMAJ.DAT")) << name;
+        fs::remove_all(outer);
+    }
+}
