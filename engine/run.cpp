@@ -36,6 +36,11 @@ bool IsValidArchiveKey(const std::u16string& key) {
     return key != u"." && key.find(u"..") == std::u16string::npos;
 }
 
+std::u16string FolderBusyText(const std::string& appFolder) {
+    return u"このフォルダーでは別の予想が実行中です。終わってからもう一度実行してください。\n" +
+           FromUtf8(appFolder);
+}
+
 namespace {
 
 // The archive command line: extract the key's archive from JraData into the application
@@ -107,11 +112,11 @@ RunSummary RunPrediction(RunState& s, const std::string& appFolder, const std::u
         return Fail(summary, host,
                     u"アーカイブ名は7文字の日付と場所の番号でなければなりません: " + key);
 
-    RunLock lock(appFolder, options.lockPatience);
-    if (!lock.held())
-        return Fail(summary, host,
-                    u"このフォルダーでは別の予想が実行中です。終わってからもう一度実行してください。\n" +
-                        FromUtf8(appFolder));
+    std::optional<RunLock> lock;
+    if (!options.folderLocked) {
+        lock.emplace(appFolder, options.lockPatience);
+        if (!lock->held()) return Fail(summary, host, FolderBusyText(appFolder));
+    }
 
     const std::string wPath = JoinPath(JoinPath(appFolder, "WFILE"), "W" + ToUtf8(key) + ".dat");
     const std::string kPath = JoinPath(JoinPath(appFolder, "KFILE"), "K" + ToUtf8(key) + ".dab");

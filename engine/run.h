@@ -56,6 +56,9 @@ struct RunOptions {
     bool dataInPlace = false;
     // How long a run waits for another run on the same application folder to finish.
     std::chrono::milliseconds lockPatience{3000};
+    // The caller already holds the folder's run lock for a batch of runs: the run takes
+    // none of its own.
+    bool folderLocked = false;
 };
 
 enum class RunOutcome {
@@ -79,6 +82,9 @@ inline constexpr char kHorseFile[] = "JRA#UMAJ.DAT";
 // An archive key names files and goes into the archive command line: exactly seven
 // characters, none of which can change a path or a quoted argument.
 bool IsValidArchiveKey(const std::u16string& key);
+
+// What a run says when another run holds the folder's lock for too long.
+std::u16string FolderBusyText(const std::string& appFolder);
 
 // Predicts the meeting of archive `key` in JraData under appFolder and writes
 // WFILE/W<key>.dat and KFILE/K<key>.dab. The reports are replaced only when the whole
