@@ -11,11 +11,15 @@
 
 namespace zenk::cli {
 
-void ConsoleHost::message(const std::u16string& text, const std::u16string& title, MessageIcon) {
+std::string MessageLine(const std::u16string& text, const std::u16string& title) {
     std::u16string line = text;
     for (char16_t& c : line)
         if (c == u'\n' || c == u'\r') c = u' ';
-    std::cerr << ToUtf8(title) << ": " << ToUtf8(line) << "\n";
+    return ToUtf8(title) + ": " + ToUtf8(line) + "\n";
+}
+
+void ConsoleHost::message(const std::u16string& text, const std::u16string& title, MessageIcon) {
+    std::cerr << MessageLine(text, title);
 }
 
 std::string ExecutableFolder() {

@@ -26,6 +26,9 @@ private:
     std::u16string progress_;
 };
 
+// A message box as one line of standard error: "title: text", line breaks as blanks.
+std::string MessageLine(const std::u16string& text, const std::u16string& title);
+
 // The folder of the running executable.
 std::string ExecutableFolder();
 

@@ -2,12 +2,18 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 #include "common.h"
 #include "meetings.h"
 #include "run.h"
+#include "runlock.h"
 #include "text.h"
 #include "torikesi.h"
 
@@ -16,13 +22,18 @@ namespace zenk::cli {
 namespace {
 
 const char* const kPredictUsage =
-    "usage: zenk-cli predict [--app-folder DIR] [--seed N] [--scratch KEY:RACE:HORSE]... [KEY...]\n"
+    "usage: zenk-cli predict [--app-folder DIR] [-j N] [--seed N] [--scratch KEY:RACE:HORSE]...\n"
+    "                        [KEY...]\n"
     "\n"
     "Predicts the meeting of each archive key given (JraData/KEY.lzh; \"KEY.lzh\" may be\n"
     "given for KEY), or of every archive in JraData in list order when none is given, and\n"
     "writes WFILE/W<KEY>.dat and KFILE/K<KEY>.dab. One progress line per meeting goes to\n"
-    "standard output, the engine's warnings to standard error.\n"
+    "standard output, the engine's warnings to standard error. The folder is kept for the\n"
+    "whole batch: another run on it waits or stops.\n"
     "\n"
+    "  -j N, --jobs N            predict N meetings at a time (default: one per processor);\n"
+    "                            the output and, with --seed, the reports are the same for\n"
+    "                            every N\n"
     "  --seed N                  reproducible run: every race's random sequence is derived\n"
     "                            from N, the archive and the race\n"
     "  --scratch KEY:RACE:HORSE  take horse HORSE of race RACE of meeting KEY out of the\n"
@@ -54,6 +65,68 @@ bool ParseScratch(const std::string& text, ScratchCollection& scratches) {
     return true;
 }
 
+// Keeps a run's message boxes, to be printed when the meeting's turn comes: meetings
+// predicted side by side report in the order they were asked for.
+class BufferedHost : public Host {
+public:
+    void setProgress(const std::u16string& text) override { progress_ = text; }
+    std::u16string progress() const override { return progress_; }
+    void message(const std::u16string& text, const std::u16string& title, MessageIcon) override {
+        lines.push_back(MessageLine(text, title));
+    }
+    std::vector<std::string> lines;
+
+private:
+    std::u16string progress_;
+};
+
+struct Meeting {
+    std::u16string entry;        // as given, or the archive's file name
+    std::u16string key;
+    BufferedHost host;
+    RunSummary summary;
+};
+
+// Predicts the meetings on up to `jobs` threads, each with a run state of its own, and
+// reports each one in order as soon as it and all before it are done. With one job
+// everything happens on the calling thread.
+template <class Predict, class Report>
+void Batch(std::vector<Meeting>& meetings, unsigned jobs, Predict predict, Report report) {
+    const size_t workers = std::min<size_t>(jobs, meetings.size());
+    if (workers <= 1) {
+        RunState state;
+        for (Meeting& m : meetings) {
+            predict(m, state);
+            report(m);
+        }
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::vector<char> done(meetings.size(), 0);
+    std::atomic<size_t> next{0};
+    std::vector<std::thread> threads;
+    for (size_t w = 0; w < workers; ++w)
+        threads.emplace_back([&] {
+            auto state = std::make_unique<RunState>();
+            for (size_t i; (i = next.fetch_add(1)) < meetings.size();) {
+                predict(meetings[i], *state);
+                std::lock_guard<std::mutex> hold(mutex);
+                done[i] = 1;
+                finished.notify_one();
+            }
+        });
+    for (size_t i = 0; i < meetings.size(); ++i) {
+        {
+            std::unique_lock<std::mutex> wait(mutex);
+            finished.wait(wait, [&] { return done[i] != 0; });
+        }
+        report(meetings[i]);
+        meetings[i].host.lines = {};
+    }
+    for (std::thread& t : threads) t.join();
+}
+
 }  // namespace
 
 int Predict(std::vector<std::string> args) {
@@ -65,6 +138,7 @@ int Predict(std::vector<std::string> args) {
     if (!TakeAppFolder(args, appFolder)) return kUsage;
 
     RunOptions options;
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     ScratchCollection scratches;
     std::vector<std::u16string> keys;
     for (size_t i = 0; i < args.size(); ++i) {
@@ -80,6 +154,15 @@ int Predict(std::vector<std::string> args) {
             } else if (!ParseScratch(v, scratches)) {
                 return UsageError("--scratch needs KEY:RACE:HORSE (race 1-13): " + v, kPredictUsage);
             }
+        } else if (a == "-j" || a == "--jobs" || (a.size() > 2 && a.rfind("-j", 0) == 0)) {
+            std::string v = a.size() > 2 && a[1] == 'j' ? a.substr(2) : "";
+            if (v.empty()) {
+                if (i + 1 >= args.size()) return UsageError(a + " needs a value", kPredictUsage);
+                v = args[++i];
+            }
+            long n = 0;
+            if (!ParseNumber(v, 1, 256, n)) return UsageError("-j needs a number of jobs from 1 to 256: " + v, kPredictUsage);
+            jobs = unsigned(n);
         } else if (!a.empty() && a[0] == '-') {
             return UsageError("unknown option " + a, kPredictUsage);
         } else {
@@ -100,29 +183,42 @@ int Predict(std::vector<std::string> args) {
         }
     }
 
-    ConsoleHost host;
-    RunState state;
-    bool failed = false;
-    for (const std::u16string& entry : keys) {
+    RunLock lock(appFolder, options.lockPatience);
+    ConsoleHost console;
+    if (!lock.held()) {
+        console.message(FolderBusyText(appFolder), kAppTitle, MessageIcon::Exclamation);
+        return kFailed;
+    }
+    options.folderLocked = true;
+
+    std::vector<Meeting> meetings(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
         // An archive whose name is not exactly 7 characters could name another meeting.
-        std::u16string key = all ? RemoveExtension(entry) : entry;
-        if (!IsValidArchiveKey(key)) {
-            PrintError(u"アーカイブ名が7文字ではないため予想できません: " + entry);
+        meetings[i].entry = keys[i];
+        meetings[i].key = all ? RemoveExtension(keys[i]) : keys[i];
+    }
+    bool failed = false;
+    Batch(meetings, jobs, [&](Meeting& m, RunState& state) {
+        if (!IsValidArchiveKey(m.key)) return;
+        m.summary = RunPrediction(state, appFolder, m.key, m.host, scratches, options);
+    }, [&](Meeting& m) {
+        if (!IsValidArchiveKey(m.key)) {
+            PrintError(u"アーカイブ名が7文字ではないため予想できません: " + m.entry);
             failed = true;
-            continue;
+            return;
         }
-        RunSummary s = RunPrediction(state, appFolder, key, host, scratches, options);
-        std::u16string line = MeetingLabel(key) + u": ";
-        if (s.outcome == RunOutcome::Done) {
-            line += Str(s.racesRead) + u" races read, " + Str(s.racesPredicted) +
-                    u" predicted, " + Str(s.racesSkipped) + u" skipped";
+        for (const std::string& line : m.host.lines) std::cerr << line;
+        std::u16string line = MeetingLabel(m.key) + u": ";
+        if (m.summary.outcome == RunOutcome::Done) {
+            line += Str(m.summary.racesRead) + u" races read, " + Str(m.summary.racesPredicted) +
+                    u" predicted, " + Str(m.summary.racesSkipped) + u" skipped";
         } else {
             line += u"failed";
             failed = true;
         }
         PrintUtf8(line + u"\n");
         std::cout.flush();
-    }
+    });
     return failed ? kFailed : kOk;
 }
 

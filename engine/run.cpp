@@ -37,6 +37,11 @@ RunSummary Fail(RunSummary summary, Host& host, const std::u16string& text) {
 
 }  // namespace
 
+std::u16string FolderBusyText(const std::string& appFolder) {
+    return u"このフォルダーでは別の予想が実行中です。終わってからもう一度実行してください。\n" +
+           FromUtf8(appFolder);
+}
+
 // ---- Opening the meeting ------------------------------------------------------------------
 
 std::string ArchivePath(const std::string& appFolder, const std::u16string& key) {
@@ -72,12 +77,12 @@ OpenedMeeting OpenMeeting(RunState& s, const std::string& appFolder, const std::
         return m;
     }
 
-    m.lock = std::make_unique<RunLock>(appFolder, options.lockPatience);
-    if (!m.lock->held()) {
-        m.summary = Fail(m.summary, host,
-                         u"このフォルダーでは別の予想が実行中です。終わってからもう一度実行してください。\n" +
-                             FromUtf8(appFolder));
-        return m;
+    if (!options.folderLocked) {
+        m.lock = std::make_unique<RunLock>(appFolder, options.lockPatience);
+        if (!m.lock->held()) {
+            m.summary = Fail(m.summary, host, FolderBusyText(appFolder));
+            return m;
+        }
     }
 
     const std::string wPath = JoinPath(JoinPath(appFolder, "WFILE"), "W" + ToUtf8(key) + ".dat");

@@ -63,6 +63,9 @@ struct RunOptions {
     const MeetingFiles* data = nullptr;
     // How long a run waits for another run on the same application folder to finish.
     std::chrono::milliseconds lockPatience{3000};
+    // The caller already holds the folder's run lock for a batch of runs: the run takes
+    // none of its own.
+    bool folderLocked = false;
 };
 
 enum class RunOutcome {
@@ -78,6 +81,9 @@ struct RunSummary {
     int racesSkipped = 0;
     std::u16string error;                // what was shown, for the command line
 };
+
+// What a run says when another run holds the folder's lock for too long.
+std::u16string FolderBusyText(const std::string& appFolder);
 
 // Predicts the meeting of archive `key` in JraData under appFolder and writes
 // WFILE/W<key>.dat and KFILE/K<key>.dab. The reports are replaced only when the whole
