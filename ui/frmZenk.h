@@ -43,6 +43,7 @@ struct ZenkOptions {
 };
 
 class frmZenk;
+class ExportActions;
 
 // The window's bare surface: its mouse events over no control, and its size changes, go
 // to the window (and from there to the splitter).
@@ -98,6 +99,7 @@ public:
     QAction* mnuCopy = nullptr;
     QAction* mnuAllSelect = nullptr;
     QAction* mnuFont = nullptr;
+    QAction* mnuColourMarks = nullptr;        // 印を色で表示: marks in colour, checkable
     QMenu* mnuHelp = nullptr;
     QAction* mnuHelpTopic = nullptr;
     QAction* mnuAbout = nullptr;
@@ -107,6 +109,7 @@ public:
     QMenu* mnuPopUpList = nullptr;
     QAction* mnuPopFileFind = nullptr;
     QAction* mnuPopListDel = nullptr;
+    ExportActions* exportActions = nullptr;   // export, PDF and preview items of mnuFile
 
     // Events of the window, as its controls raise them.
     void Form_Resize();
