@@ -40,6 +40,7 @@ void ReportPane::setColourMarks(bool on) {
     colourMarks_ = on;
     if (on) {
         highlighter_ = new MarkHighlighter(document());
+        highlighter_->rehighlight();   // now, not on the next turn of the event loop
     } else {
         // Removing the highlighter takes its formats off every line.
         highlighter_->setDocument(nullptr);

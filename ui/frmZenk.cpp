@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "ExportActions.h"
+#include "RaceChart.h"
 #include "ZenkPrint.h"
 #include "fonts.h"
 #include "frmAbout.h"
@@ -176,12 +177,7 @@ void frmZenk::buildMenus() {
     // Export, PDF and print preview of the selected meeting.
     exportActions = new ExportActions(
         this, *dialogs_,
-        [this]() -> const ZenkFile* {
-            const int row = lstFiles->currentRow();
-            if (row < 0 || row >= int(ResultFiles_.size())) return nullptr;
-            const ZenkFile& entry = ResultFiles_[size_t(row)];
-            return LabelNamesEntry(lstFiles->item(row)->text().toStdU16String(), entry) ? &entry : nullptr;
-        },
+        [this] { return SelectedMeeting(); },
         [this] { return ExportActions::Texts{txtW->toPlainText(), txtK->toPlainText()}; });
     exportActions->addTo(mnuFile);
     mnuFile->addSeparator();
@@ -212,6 +208,9 @@ void frmZenk::buildMenus() {
         store.setValue(QStringLiteral("Zenk/ColourMarks"), TruthText(on));
     });
     exportActions->colourMarks = [this] { return mnuColourMarks->isChecked(); };
+    // The race chart over the K pane, for the selected meeting.
+    raceChart = new RaceChartPane(txtK, lstFiles, [this] { return SelectedMeeting(); });
+    raceChart->addTo(mnuEdit);
 
     mnuHelp = menu(menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)")), "mnuHelp");
     mnuHelpTopic = item(mnuHelp, "mnuHelpTopic", QStringLiteral("ﾄﾋﾟｯｸの検索(&H)..."), &frmZenk::mnuHelpTopic_Click);
@@ -399,6 +398,13 @@ void frmZenk::lstFiles_Click() {
     txtW->setEnabled(named);
     txtK->setEnabled(named);
     if (named) ShowResultFiles(entry);
+}
+
+const ZenkFile* frmZenk::SelectedMeeting() const {
+    const int row = lstFiles->currentRow();
+    if (row < 0 || row >= int(ResultFiles_.size())) return nullptr;
+    const ZenkFile& entry = ResultFiles_[size_t(row)];
+    return LabelNamesEntry(lstFiles->item(row)->text().toStdU16String(), entry) ? &entry : nullptr;
 }
 
 void frmZenk::ShowResultFiles(const ZenkFile& entry) {
