@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QString>
 #include <cstring>
+#include <optional>
 
 #include "ReportPages.h"
 #include "fonts.h"
@@ -15,7 +16,9 @@ extern "C" __attribute__((visibility("default"))) int zenk_write_pdf(const char*
     static int argc = 1;
     static char name[] = "zenk-cli";
     static char* argv[] = {name, nullptr};
-    if (!QGuiApplication::instance()) new QGuiApplication(argc, argv);   // lives until the process ends
+    // One application for the time of the call, ended before the call returns.
+    std::optional<QGuiApplication> app;
+    if (!QGuiApplication::instance()) app.emplace(argc, argv);
     zenk::InstallFontSubstitutes();
     QString message;
     if (zenk::WriteReportsPdf(QString::fromUtf8(path), QString::fromUtf8(w), QString::fromUtf8(k),
