@@ -51,5 +51,6 @@ int Predict(std::vector<std::string> args);
 int List(std::vector<std::string> args);
 int Show(std::vector<std::string> args);
 int Bench(std::vector<std::string> args);
+int Export(std::vector<std::string> args);
 
 }  // namespace zenk::cli

@@ -17,6 +17,8 @@ const char* const kUsage =
     "                 the archives of JraData and the meetings with reports\n"
     "  show [--app-folder DIR] KEY [--w|--k]\n"
     "                 print a meeting's reports as UTF-8\n"
+    "  export [--app-folder DIR] KEY... [--csv | --json | --pdf] [--races] [-o FILE]\n"
+    "                 a meeting's reports as CSV, JSON or the printed pages as PDF\n"
     "  bench [--app-folder DIR] [--rounds N]\n"
     "                 predict the sample meetings with fixed seeds in memory and print\n"
     "                 a signature of all report bytes and the time taken\n"
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
     if (command == "list") return zenk::cli::List(args);
     if (command == "show") return zenk::cli::Show(args);
     if (command == "bench") return zenk::cli::Bench(args);
+    if (command == "export") return zenk::cli::Export(args);
     std::cerr << "zenk-cli: unknown command '" << command << "'\n" << kUsage;
     return zenk::cli::kUsage;
 }

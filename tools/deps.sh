@@ -11,6 +11,9 @@ PACKAGES=(
 
   fonts-noto-cjk
   xvfb xauth poppler-utils
+  # The export tests read CSV and JSON with Python; the print test runs a private CUPS
+  # server with the cups-pdf printer.
+  python3 cups printer-driver-cups-pdf
 )
 
 missing=()

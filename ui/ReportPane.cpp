@@ -1,8 +1,26 @@
 #include "ReportPane.h"
 
 #include <QKeyEvent>
+#include <QSyntaxHighlighter>
+
+#include "MarkColours.h"
 
 namespace zenk {
+
+// Colours the marks as the layout draws each line; the document itself keeps no format.
+class MarkHighlighter : public QSyntaxHighlighter {
+public:
+    using QSyntaxHighlighter::QSyntaxHighlighter;
+
+protected:
+    void highlightBlock(const QString& text) override {
+        ForEachMark(text, [this](int from, int length, const QColor& colour) {
+            QTextCharFormat format;
+            format.setForeground(colour);
+            setFormat(from, length, format);
+        });
+    }
+};
 
 ReportPane::ReportPane(const QString& name, bool pageKeys, QWidget* parent)
     : QPlainTextEdit(parent), pageKeys_(pageKeys) {
@@ -15,6 +33,20 @@ ReportPane::ReportPane(const QString& name, bool pageKeys, QWidget* parent)
     // The pane's own edit menu never shows; the window offers its own pop-up.
     setContextMenuPolicy(Qt::PreventContextMenu);
     viewport()->setMouseTracking(true);
+}
+
+void ReportPane::setColourMarks(bool on) {
+    if (on == colourMarks_) return;
+    colourMarks_ = on;
+    if (on) {
+        highlighter_ = new MarkHighlighter(document());
+        highlighter_->rehighlight();   // now, not on the next turn of the event loop
+    } else {
+        // Removing the highlighter takes its formats off every line.
+        highlighter_->setDocument(nullptr);
+        delete highlighter_;
+        highlighter_ = nullptr;
+    }
 }
 
 bool ReportPane::Passes(int key, bool pageKeys) {

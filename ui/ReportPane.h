@@ -14,6 +14,11 @@ public:
     // so Shift with an arrow key still extends the selection.
     static bool Passes(int key, bool pageKeys);
 
+    // Draws the prediction marks (◎ ○ ▲ × △, 取消) in their colours. Only the drawing
+    // changes: the text, and what a copy gives, stay plain.
+    void setColourMarks(bool on);
+    bool colourMarks() const { return colourMarks_; }
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     bool event(QEvent* e) override;
@@ -23,6 +28,8 @@ protected:
 
 private:
     bool pageKeys_;
+    bool colourMarks_ = false;
+    class MarkHighlighter* highlighter_ = nullptr;
 };
 
 }  // namespace zenk

@@ -8,11 +8,10 @@ class QPrinter;
 
 namespace zenk {
 
-// Prints the W text, then on a new page the K text, as one job; an empty text is left out
-// with its page. Text longer than a page goes on over as many pages as it needs. The
-// reports are fixed-width text, so they are set in a monospace Japanese font, made smaller
-// when the widest line would not fit the page. False when the printer could not start
-// the job.
-bool PrintReports(QPrinter& printer, const QString& wText, const QString& kText, const QFont& font);
+// Prints the W text, then on a new page the K text, as one job: the pages of
+// PaintReportPages (ReportPages.h), as the PDF and the preview show them. False when the
+// printer could not start the job.
+bool PrintReports(QPrinter& printer, const QString& wText, const QString& kText, const QFont& font,
+                  bool colourMarks = false);
 
 }  // namespace zenk

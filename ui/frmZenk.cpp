@@ -13,6 +13,8 @@
 #include <QToolTip>
 #include <cmath>
 
+#include "ExportActions.h"
+#include "RaceChart.h"
 #include "ZenkPrint.h"
 #include "fonts.h"
 #include "frmAbout.h"
@@ -172,6 +174,12 @@ void frmZenk::buildMenus() {
     mnuFileDel = item(mnuFile, "mnuFileDel", QStringLiteral("結果ﾌｧｲﾙの削除(&D)"), &frmZenk::mnuFileDel_Click);
     mnuPrint = item(mnuFile, "mnuPrint", QStringLiteral("印刷(&P)"), &frmZenk::mnuPrint_Click,
                     QKeySequence(Qt::CTRL | Qt::Key_P));
+    // Export, PDF and print preview of the selected meeting.
+    exportActions = new ExportActions(
+        this, *dialogs_,
+        [this] { return SelectedMeeting(); },
+        [this] { return ExportActions::Texts{txtW->toPlainText(), txtK->toPlainText()}; });
+    exportActions->addTo(mnuFile);
     mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("終了(&X)"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
@@ -184,6 +192,25 @@ void frmZenk::buildMenus() {
     mnuAllSelect = item(mnuEdit, "mnuAllSelect", QStringLiteral("全て選択(&A)"), &frmZenk::mnuAllSelect_Click);
     mnuEdit->addSeparator();
     mnuFont = item(mnuEdit, "mnuFont", QStringLiteral("フォント(&F)..."), &frmZenk::mnuFont_Click);
+    // Marks in colour in the K pane, the PDF, the preview and the print; kept in the settings.
+    mnuColourMarks = mnuEdit->addAction(QStringLiteral("印を色で表示(&M)"));
+    mnuColourMarks->setObjectName(QStringLiteral("mnuColourMarks"));
+    mnuColourMarks->setCheckable(true);
+    {
+        QSettings store(options_.settingsFile, QSettings::IniFormat);
+        const bool on = SettingTruth(store.value(QStringLiteral("Zenk/ColourMarks")).toString()).value_or(false);
+        mnuColourMarks->setChecked(on);
+        txtK->setColourMarks(on);
+    }
+    connect(mnuColourMarks, &QAction::toggled, this, [this](bool on) {
+        txtK->setColourMarks(on);
+        QSettings store(options_.settingsFile, QSettings::IniFormat);
+        store.setValue(QStringLiteral("Zenk/ColourMarks"), TruthText(on));
+    });
+    exportActions->colourMarks = [this] { return mnuColourMarks->isChecked(); };
+    // The race chart over the K pane, for the selected meeting.
+    raceChart = new RaceChartPane(txtK, lstFiles, [this] { return SelectedMeeting(); });
+    raceChart->addTo(mnuEdit);
 
     mnuHelp = menu(menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)")), "mnuHelp");
     mnuHelpTopic = item(mnuHelp, "mnuHelpTopic", QStringLiteral("ﾄﾋﾟｯｸの検索(&H)..."), &frmZenk::mnuHelpTopic_Click);
@@ -373,6 +400,13 @@ void frmZenk::lstFiles_Click() {
     if (named) ShowResultFiles(entry);
 }
 
+const ZenkFile* frmZenk::SelectedMeeting() const {
+    const int row = lstFiles->currentRow();
+    if (row < 0 || row >= int(ResultFiles_.size())) return nullptr;
+    const ZenkFile& entry = ResultFiles_[size_t(row)];
+    return LabelNamesEntry(lstFiles->item(row)->text().toStdU16String(), entry) ? &entry : nullptr;
+}
+
 void frmZenk::ShowResultFiles(const ZenkFile& entry) {
     if (!entry.WFile.empty()) txtW->setPlainText(ReadReport(entry.WFile));
     if (!entry.KFile.empty()) txtK->setPlainText(ReadReport(entry.KFile));
@@ -417,7 +451,7 @@ void frmZenk::ZenkPrint() {
                           AppTitle(), QMessageBox::Warning);
         return;
     }
-    if (!PrintReports(*printer, w, k, DefaultPaneFont()))
+    if (!PrintReports(*printer, w, k, DefaultPaneFont(), mnuColourMarks->isChecked()))
         dialogs_->message(this, QStringLiteral("印刷できませんでした。"), AppTitle(), QMessageBox::Warning);
 }
 

@@ -43,6 +43,8 @@ struct ZenkOptions {
 };
 
 class frmZenk;
+class ExportActions;
+class RaceChartPane;
 
 // The window's bare surface: its mouse events over no control, and its size changes, go
 // to the window (and from there to the splitter).
@@ -77,6 +79,8 @@ public:
     void setPredictionDialog(std::function<void(QWidget* owner)> dialog) { predictionDialog_ = std::move(dialog); }
 
     const std::vector<ZenkFile>& ResultFiles() const { return ResultFiles_; }
+    // The meeting the list's selected line stands for; null when none.
+    const ZenkFile* SelectedMeeting() const;
     QString PopupPane() const { return PopupPane_; }
     CHSplitter& HSplitter();
     Dialogs& dialogs() { return *dialogs_; }
@@ -98,6 +102,7 @@ public:
     QAction* mnuCopy = nullptr;
     QAction* mnuAllSelect = nullptr;
     QAction* mnuFont = nullptr;
+    QAction* mnuColourMarks = nullptr;        // 印を色で表示: marks in colour, checkable
     QMenu* mnuHelp = nullptr;
     QAction* mnuHelpTopic = nullptr;
     QAction* mnuAbout = nullptr;
@@ -107,6 +112,8 @@ public:
     QMenu* mnuPopUpList = nullptr;
     QAction* mnuPopFileFind = nullptr;
     QAction* mnuPopListDel = nullptr;
+    ExportActions* exportActions = nullptr;   // export, PDF and preview items of mnuFile
+    RaceChartPane* raceChart = nullptr;       // the race chart over txtK, and its item in mnuEdit
 
     // Events of the window, as its controls raise them.
     void Form_Resize();

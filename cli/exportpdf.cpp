@@ -1,0 +1,38 @@
+#include "exportpdf.h"
+
+#include <dlfcn.h>
+
+#include "common.h"
+#include "paths.h"
+#include "text.h"
+
+namespace zenk::cli {
+
+// The module's entry point, in zenk-cli-pdf.so beside the executable (pdfmodule.cpp).
+using WritePdfFunction = int (*)(const char* path, const char* w, const char* k, int colour, char* error,
+                                 unsigned errorSize);
+
+bool WritePdf(const std::string& path, const std::u16string& w, const std::u16string& k, bool colour,
+              std::u16string& error) {
+    const std::string module = JoinPath(ExecutableFolder(), "zenk-cli-pdf.so");
+    // Loaded only here, so that the commands without a PDF never map Qt.
+    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        error = u"PDF を書く部品を読み込めません: " + FromUtf8(module) + u"\n" + FromUtf8(why ? why : "");
+        return false;
+    }
+    auto write = reinterpret_cast<WritePdfFunction>(::dlsym(handle, "zenk_write_pdf"));
+    if (!write) {
+        error = u"PDF を書く部品が壊れています: " + FromUtf8(module);
+        return false;
+    }
+    char message[1024] = {};
+    const bool ok = write(path.c_str(), ToUtf8(w).c_str(), ToUtf8(k).c_str(), colour ? 1 : 0, message,
+                          sizeof message) == 0;
+    if (!ok) error = FromUtf8(message);
+    // The module stays loaded: Qt does not unload cleanly, and the process ends soon.
+    return ok;
+}
+
+}  // namespace zenk::cli

@@ -1,0 +1,310 @@
+#include "RaceChart.h"
+
+#include <QKeyEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "MarkColours.h"
+
+namespace zenk {
+namespace {
+
+QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+// Surfaces by colour and by shape, so that they read apart without colour too.
+const QColor kTurf(0x00, 0x9E, 0x73);       // bluish green, circles
+const QColor kDirt(0x8C, 0x51, 0x0A);       // brown, squares
+const QColor kRange(0xC8, 0xC8, 0xC8);
+const QColor kWinBar(0x00, 0x72, 0xB2);
+const QColor kPairBar(0x56, 0xB4, 0xE9);
+
+}  // namespace
+
+ChartRace MakeChartRace(const ReportRace& race) {
+    ChartRace c;
+    c.title = QStringLiteral("%1Ｒ %2 %3 %4m %5")
+                  .arg(race.raceNo)
+                  .arg(Q(race.name), Q(race.course))
+                  .arg(race.distance)
+                  .arg(Q(race.startTime));
+    for (const ReportRunner& r : race.runners) {
+        ChartRunner row;
+        row.horse = r.horse;
+        row.name = Q(r.name);
+        row.mark = Q(r.mark);
+        row.low = r.minFigure;
+        row.high = r.maxFigure;
+        for (size_t i = 0; i < 5; ++i) {
+            if (r.runs[i].hasFigure) row.figures[i] = r.runs[i].figure;
+            row.dirt[i] = r.runs[i].surface == u"D";
+        }
+        c.runners.push_back(row);
+    }
+    for (const ReportWinPick& w : race.win)
+        if (w.horse > 0 && w.pct > 0) c.win.push_back({QString::number(w.horse), w.pct});
+    for (const ReportPairPick& p : race.pairs)
+        if (p.present) c.pairs.push_back({QStringLiteral("%1-%2").arg(p.first).arg(p.second), p.pct});
+    return c;
+}
+
+// ---- Canvas ------------------------------------------------------------------------------
+
+RaceChartCanvas::RaceChartCanvas(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("raceChartCanvas"));
+    setAutoFillBackground(true);
+    QPalette p = palette();
+    p.setColor(QPalette::Window, Qt::white);
+    setPalette(p);
+    setMinimumHeight(120);
+}
+
+void RaceChartCanvas::setRace(const ChartRace* race) {
+    race_ = race;
+    update();
+}
+
+void RaceChartCanvas::paintEvent(QPaintEvent*) {
+    if (!race_) return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QFontMetrics fm(font());
+    const int line = fm.height();
+    const int n = int(race_->runners.size());
+    const int picksHeight = line * (1 + int(std::max<size_t>(3, race_->pairs.size()))) + 6;
+    // Rows share what is left above the picks, no smaller than the text.
+    const int rowHeight = std::max(line, (height() - line * 2 - picksHeight) / std::max(1, n));
+
+    p.setPen(Qt::black);
+    p.drawText(4, line, race_->title);
+
+    // The figure axis: every figure and range of the race, with a little room around.
+    int lo = 1000, hi = -1000;
+    for (const ChartRunner& r : race_->runners) {
+        if (r.low || r.high) { lo = std::min(lo, r.low); hi = std::max(hi, r.high); }
+        for (const auto& f : r.figures)
+            if (f) { lo = std::min(lo, *f); hi = std::max(hi, *f); }
+    }
+    if (lo > hi) { lo = 0; hi = 100; }
+    lo -= 5;
+    hi += 5;
+    const int labelWidth = fm.horizontalAdvance(QStringLiteral("18 ＷＷＷＷＷＷＷＷＷ ◎1 "));
+    const int left = labelWidth + 8, right = width() - 12;
+    auto x = [&](double v) { return left + (v - lo) * (right - left) / double(hi - lo); };
+
+    int y = line * 2;
+    p.setPen(Qt::gray);
+    for (int tick = (lo + 9) / 10 * 10; tick <= hi; tick += 10) {
+        p.drawLine(QPointF(x(tick), y - 2), QPointF(x(tick), y + n * rowHeight));
+        p.drawText(QPointF(x(tick) - fm.horizontalAdvance(QString::number(tick)) / 2.0, y - 4), QString::number(tick));
+    }
+    for (const ChartRunner& r : race_->runners) {
+        const int mid = y + rowHeight / 2;
+        const QString label = QStringLiteral("%1 %2").arg(r.horse, 2).arg(r.name);
+        p.setPen(Qt::black);
+        p.drawText(QPointF(4, mid + fm.ascent() / 2.0 - 1), label);
+        if (!r.mark.isEmpty()) {
+            QColor colour = MarkColour(r.mark[0]);
+            p.setPen(colour.isValid() ? colour : QColor(Qt::black));
+            p.drawText(QPointF(labelWidth - fm.horizontalAdvance(QStringLiteral("◎1 ")), mid + fm.ascent() / 2.0 - 1),
+                       r.mark);
+        }
+        if (r.low || r.high) {
+            p.setPen(Qt::NoPen);
+            p.setBrush(kRange);
+            p.drawRoundedRect(QRectF(x(r.low), mid - rowHeight * 0.3, std::max(2.0, x(r.high) - x(r.low)),
+                                     rowHeight * 0.6),
+                              3, 3);
+        }
+        const double d = std::max(4.0, std::min(9.0, rowHeight * 0.45));
+        for (size_t i = 0; i < 5; ++i) {
+            if (!r.figures[i]) continue;
+            const QRectF dot(x(*r.figures[i]) - d / 2, mid - d / 2, d, d);
+            p.setPen(QPen(Qt::white, 1));
+            p.setBrush(r.dirt[i] ? kDirt : kTurf);
+            if (r.dirt[i]) p.drawRect(dot);
+            else p.drawEllipse(dot);
+        }
+        y += rowHeight;
+    }
+
+    // The picks: win picks on the left, pair picks on the right, bars scaled to 100 %.
+    y += 6;
+    const int half = width() / 2;
+    auto picks = [&](const QString& caption, const std::vector<ChartPick>& list, int x0, int x1, const QColor& colour) {
+        p.setPen(Qt::black);
+        p.drawText(QPointF(x0, y + fm.ascent()), caption);
+        const int textWidth = fm.horizontalAdvance(QStringLiteral("18-18 99.9% "));
+        int row = 1;
+        for (const ChartPick& pick : list) {
+            const int top = y + row * line;
+            const QString text = QStringLiteral("%1 %2%").arg(pick.label, 5).arg(pick.pct, 4, 'f', 1);
+            p.setPen(Qt::black);
+            p.drawText(QPointF(x0, top + fm.ascent()), text);
+            p.setPen(Qt::NoPen);
+            p.setBrush(colour);
+            const double span = std::max(0, x1 - x0 - textWidth - 8);
+            p.drawRect(QRectF(x0 + textWidth, top + 2, std::max(1.0, span * pick.pct / 100.0), line - 4));
+            ++row;
+        }
+    };
+    picks(QStringLiteral("単勝"), race_->win, 4, half - 8, kWinBar);
+    picks(QStringLiteral("馬連"), race_->pairs, half + 4, width() - 8, kPairBar);
+}
+
+// ---- Chart -------------------------------------------------------------------------------
+
+RaceChart::RaceChart(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("raceChart"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(2);
+    cboRace = new QComboBox(this);
+    cboRace->setObjectName(QStringLiteral("cboRace"));
+    canvas = new RaceChartCanvas(this);
+    layout->addWidget(cboRace);
+    layout->addWidget(canvas, 1);
+    connect(cboRace, &QComboBox::currentIndexChanged, this, [this](int i) { select(i); });
+}
+
+void RaceChart::setMeeting(const ReportMeeting& meeting) {
+    const int keep = currentRace();
+    races_.clear();
+    numbers_.clear();
+    for (const ReportRace& r : meeting.races) {
+        races_.push_back(MakeChartRace(r));
+        numbers_.push_back(r.raceNo);
+    }
+    canvas->setRace(nullptr);
+    QSignalBlocker block(cboRace);
+    cboRace->clear();
+    for (const ChartRace& r : races_) cboRace->addItem(r.title);
+    if (races_.empty()) return;
+    if (!showRace(keep)) select(0);
+}
+
+bool RaceChart::showRace(int raceNo) {
+    auto it = std::find(numbers_.begin(), numbers_.end(), raceNo);
+    if (it == numbers_.end()) return false;
+    select(int(it - numbers_.begin()));
+    return true;
+}
+
+void RaceChart::select(int index) {
+    if (index < 0 || index >= int(races_.size())) return;
+    if (cboRace->currentIndex() != index) {
+        QSignalBlocker block(cboRace);
+        cboRace->setCurrentIndex(index);
+    }
+    canvas->setRace(&races_[size_t(index)]);
+}
+
+int RaceChart::currentRace() const {
+    const int i = cboRace ? cboRace->currentIndex() : -1;
+    return i >= 0 && i < int(numbers_.size()) ? numbers_[size_t(i)] : 0;
+}
+
+const ChartRace* RaceChart::chartRace() const {
+    const int i = cboRace->currentIndex();
+    return i >= 0 && i < int(races_.size()) ? &races_[size_t(i)] : nullptr;
+}
+
+void RaceChart::keyPressEvent(QKeyEvent* e) {
+    switch (e->key()) {
+        case Qt::Key_Left: case Qt::Key_Up: case Qt::Key_PageUp:
+            select(cboRace->currentIndex() - 1);
+            break;
+        case Qt::Key_Right: case Qt::Key_Down: case Qt::Key_PageDown:
+            select(cboRace->currentIndex() + 1);
+            break;
+        default:
+            QWidget::keyPressEvent(e);
+    }
+}
+
+}  // namespace zenk
+
+#include <QAction>
+#include <QListWidget>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+namespace zenk {
+
+RaceChartPane::RaceChartPane(QPlainTextEdit* kPane, QListWidget* list, std::function<const ZenkFile*()> selected)
+    : QObject(kPane), kPane_(kPane), selected_(std::move(selected)) {
+    setObjectName(QStringLiteral("raceChartPane"));
+    chart = new RaceChart(kPane->parentWidget());
+    chart->hide();
+    kPane->installEventFilter(this);
+    kPane->viewport()->installEventFilter(this);
+    connect(list, &QListWidget::currentRowChanged, this, [this] {
+        if (chart->isVisible()) reload();
+    });
+}
+
+void RaceChartPane::addTo(QMenu* menu) {
+    mnuRaceChart = menu->addAction(QStringLiteral("レースチャート(&R)"));
+    mnuRaceChart->setObjectName(QStringLiteral("mnuRaceChart"));
+    mnuRaceChart->setCheckable(true);
+    mnuRaceChart->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(mnuRaceChart, &QAction::toggled, this, [this](bool on) { setShown(on); });
+}
+
+void RaceChartPane::setShown(bool on) {
+    if (mnuRaceChart && mnuRaceChart->isChecked() != on) {
+        mnuRaceChart->setChecked(on);   // comes back here through toggled
+        return;
+    }
+    if (on) {
+        reload();
+        chart->setGeometry(kPane_->geometry());
+        chart->show();
+        chart->raise();
+        chart->setFocus();
+    } else {
+        chart->hide();
+        kPane_->setFocus();
+    }
+}
+
+void RaceChartPane::reload() {
+    const ZenkFile* entry = selected_();
+    ReportReadResult read;
+    if (entry) read = ReadReports(*entry);
+    // A meeting whose reports do not read shows no chart rather than part of one.
+    chart->setMeeting(read.ok() ? read.meeting : ReportMeeting{});
+}
+
+int RaceChartPane::HeadingRace(const QString& line) {
+    if (line.size() < 4 || line[2] != u'Ｒ' || line[3] != u' ') return 0;
+    int n = 0;
+    for (int i = 0; i < 2; ++i) {
+        const QChar c = line[i];
+        if (c == u'　' && i == 0) continue;
+        if (c < u'０' || c > u'９') return 0;
+        n = n * 10 + (c.unicode() - u'０');
+    }
+    return n;
+}
+
+bool RaceChartPane::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == kPane_ && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) {
+        chart->setGeometry(kPane_->geometry());
+    } else if (watched == kPane_->viewport() && e->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(e);
+        if (mouse->button() == Qt::LeftButton && !kPane_->textCursor().hasSelection()) {
+            const int race = HeadingRace(kPane_->cursorForPosition(mouse->position().toPoint()).block().text());
+            if (race > 0) {
+                setShown(true);
+                chart->showRace(race);
+            }
+        }
+    }
+    return false;
+}
+
+}  // namespace zenk

@@ -1,0 +1,116 @@
+// The race chart: the selected race of the meeting drawn beside its text. One row per
+// runner (number, name, mark, a bar from its low to its high figure, its five past
+// figures as dots by surface) and the race's win and pair picks as bars with their
+// percentages. Its data come from the reports as the report reader gives them.
+//
+// Drawn with plain QPainter rather than Qt Charts: the chart is a table of rows with
+// bars and dots on one shared figure axis, which is a few lines of painting, while Qt
+// Charts would need a chart view per row or a custom series to line the rows up with
+// their names; and the window then needs no further Qt module.
+#pragma once
+
+#include <QComboBox>
+#include <functional>
+#include <QWidget>
+#include <array>
+#include <optional>
+#include <vector>
+
+#include "reportreader.h"
+
+namespace zenk {
+
+// What the chart draws for one runner.
+struct ChartRunner {
+    int horse = 0;
+    QString name;
+    QString mark;                            // as printed: "◎1", "取消", ""
+    int low = 0, high = 0;                   // the range bar; none when both are 0
+    std::array<std::optional<int>, 5> figures;   // oldest first; none for a status column
+    std::array<bool, 5> dirt{};
+};
+
+struct ChartPick {
+    QString label;                           // "12" or "1-12"
+    double pct = 0;
+};
+
+struct ChartRace {
+    QString title;                           // " 1Ｒ サラ４歳指定 ダート 1300m 10:00"
+    std::vector<ChartRunner> runners;
+    std::vector<ChartPick> win;
+    std::vector<ChartPick> pairs;
+};
+
+ChartRace MakeChartRace(const ReportRace& race);
+
+class RaceChartCanvas : public QWidget {
+public:
+    explicit RaceChartCanvas(QWidget* parent);
+    void setRace(const ChartRace* race);
+
+protected:
+    void paintEvent(QPaintEvent*) override;
+
+private:
+    const ChartRace* race_ = nullptr;
+};
+
+class RaceChart : public QWidget {
+public:
+    explicit RaceChart(QWidget* parent);
+
+    // The meeting to chart; an empty meeting shows nothing.
+    void setMeeting(const ReportMeeting& meeting);
+    // Shows the race with this number; false when the meeting has no such race.
+    bool showRace(int raceNo);
+    int currentRace() const;                 // race number, 0 when none
+    const ChartRace* chartRace() const;
+
+    QComboBox* cboRace = nullptr;            // the race list
+    RaceChartCanvas* canvas = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    void select(int index);
+    std::vector<ChartRace> races_;
+    std::vector<int> numbers_;
+};
+
+}  // namespace zenk
+
+class QAction;
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+
+namespace zenk {
+
+// The chart in the window: laid over the K pane while its menu item is checked, following
+// the pane's place as the splitter moves it. A click on a race heading in the K pane
+// opens the chart on that race. `selected` gives the meeting of the list's selection.
+class RaceChartPane : public QObject {
+public:
+    RaceChartPane(QPlainTextEdit* kPane, QListWidget* list, std::function<const ZenkFile*()> selected);
+
+    // Adds the checkable item that shows and hides the chart.
+    void addTo(QMenu* menu);
+    void setShown(bool on);
+    // The race number of a K report heading line, or 0 for any other line.
+    static int HeadingRace(const QString& line);
+
+    RaceChart* chart = nullptr;
+    QAction* mnuRaceChart = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
+private:
+    void reload();
+    QPlainTextEdit* kPane_;
+    std::function<const ZenkFile*()> selected_;
+};
+
+}  // namespace zenk
