@@ -7,6 +7,7 @@
 
 #include "common.h"
 #include "meetings.h"
+#include "reportfiles.h"
 #include "run.h"
 #include "text.h"
 #include "torikesi.h"
@@ -100,6 +101,9 @@ int Predict(std::vector<std::string> args) {
         }
     }
 
+    // Every run settles what a cut-off run left before it predicts; this does it also
+    // when no archive can be predicted.
+    RecoverReportsIfIdle(appFolder);
     ConsoleHost host;
     RunState state;
     bool failed = false;

@@ -7,6 +7,7 @@
 #include "horsefile.h"
 #include "horseline.h"
 #include "kreport.h"
+#include "meetings.h"
 #include "paths.h"
 #include "racecard.h"
 #include "raceline.h"
@@ -113,8 +114,9 @@ RunSummary RunPrediction(RunState& s, const std::string& appFolder, const std::u
                     u"このフォルダーでは別の予想が実行中です。終わってからもう一度実行してください。\n" +
                         FromUtf8(appFolder));
 
-    const std::string wPath = JoinPath(JoinPath(appFolder, "WFILE"), "W" + ToUtf8(key) + ".dat");
-    const std::string kPath = JoinPath(JoinPath(appFolder, "KFILE"), "K" + ToUtf8(key) + ".dab");
+    const ReportPaths reportPaths = ReportPathsFor(appFolder, key);   // in any letter case
+    const std::string& wPath = reportPaths.W;
+    const std::string& kPath = reportPaths.K;
     RecoverReports(wPath, kPath);
 
     // Extraction. On failure no report is opened or changed.
