@@ -428,14 +428,21 @@ bool ReplaceReports(ReportStore& store, const std::string& wPath, std::string_vi
     };
 
     // Steps 1 to 6. Until the new K takes its name nothing has changed: the hidden files go.
-    if (!store.writeWhole(kNew, kBytes, reason) || !store.sync(kNew, reason)) {
+    // Both files are written before either is synced, so that one flush of the disk
+    // serves them both.
+    if (!store.writeWhole(kNew, kBytes, reason)) {
         Settle(store, wPath, kPath, mine);
         return fail(kPath);
     }
-    if (!store.writeWhole(wNew, wBytes, reason) || !store.sync(wNew, reason)) {
+    if (!store.writeWhole(wNew, wBytes, reason)) {
         Settle(store, wPath, kPath, mine);
         return fail(wPath);
     }
+    for (const auto& [temp, path] : {std::pair{&kNew, &kPath}, std::pair{&wNew, &wPath}})
+        if (!store.sync(*temp, reason)) {
+            Settle(store, wPath, kPath, mine);
+            return fail(*path);
+        }
     // A file system without hard links gets a copy; where linking failed for another
     // reason the copy fails the same way and says why.
     if (hadK && !store.link(kPath, kKept, reason) && !store.copy(kPath, kKept, reason)) {

@@ -3,10 +3,10 @@
 // after the process is killed or the power fails.
 //
 // The replacement, step by step (ReplaceReports):
-//    1. the new K is written to a hidden temporary file beside the K report,
-//    2. and its data are synced to the disk;
-//    3. the new W is written to a hidden temporary file beside the W report,
-//    4. and its data are synced;
+//    1. the new K is written to a hidden temporary file beside the K report;
+//    2. the new W is written to a hidden temporary file beside the W report;
+//    3. the new K's data are synced to the disk (fdatasync);
+//    4. the new W's data are synced;
 //    5. the old K gets a second, hidden name: a hard link, or a copy (synced) where the
 //       file system has no hard links (FAT, exFAT, some network shares);
 //    6. the new K is renamed over the K report;

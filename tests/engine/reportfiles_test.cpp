@@ -195,8 +195,8 @@ int IndexOf(const std::vector<std::string>& steps, const std::string& step) {
 TEST(ReplaceReports, SyncsEachNewReportBeforeItTakesItsNameAndKeepsTheOldKUntilTheWIsInPlace) {
     const std::vector<std::string> want = {
         "write .~K9805175.dab.tmp",
-        "sync .~K9805175.dab.tmp",
         "write .~W9805175.dat.tmp",
+        "sync .~K9805175.dab.tmp",
         "sync .~W9805175.dat.tmp",
         "link K9805175.dab .~K9805175.dab.tmp.old",
         "rename .~K9805175.dab.tmp K9805175.dab",
