@@ -73,6 +73,9 @@ bool ReportStore::writeWhole(const std::string& path, std::string_view bytes, st
         ::close(fd);
         return false;
     }
+    // The data start for the disk now, without waiting: the sync that follows finds them
+    // on their way, and one flush of the disk serves both reports.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0) {
         error = Reason(errno);
         return false;
