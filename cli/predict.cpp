@@ -92,6 +92,10 @@ int Predict(std::vector<std::string> args) {
         }
     }
 
+    // What a cut-off run left is settled for every meeting, not only the ones predicted
+    // here, and also when there is nothing to predict.
+    RecoverReportsIfIdle(appFolder);
+
     bool all = keys.empty();
     if (all) {
         for (const std::u16string& name : ArchiveNames(appFolder)) keys.push_back(name);
@@ -101,9 +105,6 @@ int Predict(std::vector<std::string> args) {
         }
     }
 
-    // Every run settles what a cut-off run left before it predicts; this does it also
-    // when no archive can be predicted.
-    RecoverReportsIfIdle(appFolder);
     ConsoleHost host;
     RunState state;
     bool failed = false;
