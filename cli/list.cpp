@@ -3,6 +3,7 @@
 
 #include "common.h"
 #include "meetings.h"
+#include "reportfiles.h"
 #include "text.h"
 
 namespace zenk::cli {
@@ -31,7 +32,9 @@ int List(std::vector<std::string> args) {
     for (const std::u16string& name : ArchiveNames(appFolder))
         PrintUtf8(u"  " + MeetingLabel(RemoveExtension(name)) + u"\n");
 
-    // The same entries, paired the same way, as the window's result list.
+    // The same entries, paired the same way, as the window's result list, after the
+    // leftovers of a cut-off run are settled as the window settles them.
+    RecoverReportsIfIdle(appFolder);
     std::cout << "Reports:\n";
     for (const ZenkFile& entry : FindResultFiles(appFolder)) {
         std::u16string line = u"  " + MeetingLabel(entry.name);

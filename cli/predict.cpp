@@ -12,6 +12,7 @@
 
 #include "common.h"
 #include "meetings.h"
+#include "reportfiles.h"
 #include "run.h"
 #include "runlock.h"
 #include "text.h"
@@ -173,6 +174,10 @@ int Predict(std::vector<std::string> args) {
             keys.push_back(FromUtf8(key));
         }
     }
+
+    // What a cut-off run left is settled for every meeting, not only the ones predicted
+    // here, and also when there is nothing to predict.
+    RecoverReportsIfIdle(appFolder);
 
     bool all = keys.empty();
     if (all) {

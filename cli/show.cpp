@@ -3,7 +3,8 @@
 
 #include "common.h"
 #include "datafile.h"
-#include "paths.h"
+#include "meetings.h"
+#include "reportfiles.h"
 #include "run.h"
 #include "text.h"
 
@@ -15,7 +16,8 @@ const char* const kShowUsage =
     "usage: zenk-cli show [--app-folder DIR] KEY [--w|--k]\n"
     "\n"
     "Prints the W report (WFILE/W<KEY>.dat) and then the K report (KFILE/K<KEY>.dab) of the\n"
-    "meeting, converted from Shift_JIS to UTF-8. --w or --k prints only that one.\n";
+    "meeting, converted from Shift_JIS to UTF-8. --w or --k prints only that one. Report\n"
+    "names are matched in any letter case.\n";
 
 bool PrintReport(const std::string& path) {
     std::string bytes;
@@ -62,9 +64,11 @@ int Show(std::vector<std::string> args) {
     if (key.find('/') != std::string::npos || key == "." || key == "..")
         return UsageError("not a meeting key: " + key, kShowUsage);
 
+    RecoverReportsIfIdle(appFolder);
+    const ReportPaths paths = ReportPathsFor(appFolder, FromUtf8(key));
     bool ok = true;
-    if (w) ok = PrintReport(JoinPath(JoinPath(appFolder, "WFILE"), "W" + key + ".dat")) && ok;
-    if (k) ok = PrintReport(JoinPath(JoinPath(appFolder, "KFILE"), "K" + key + ".dab")) && ok;
+    if (w) ok = PrintReport(paths.W) && ok;
+    if (k) ok = PrintReport(paths.K) && ok;
     return ok ? kOk : kFailed;
 }
 

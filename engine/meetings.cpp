@@ -1,7 +1,10 @@
 #include "meetings.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <system_error>
 #include <unordered_map>
 
@@ -15,6 +18,12 @@ char16_t FoldCase(char16_t c) {
     if (c >= u'a' && c <= u'z') return char16_t(c - u'a' + u'A');
     if (c >= u'ａ' && c <= u'ｚ') return char16_t(c - u'ａ' + u'Ａ');
     return c;
+}
+
+std::u16string Folded(std::u16string_view text) {
+    std::u16string folded(text);
+    for (char16_t& c : folded) c = FoldCase(c);
+    return folded;
 }
 
 bool EndsWithNoCase(std::string_view name, std::string_view ext) {
@@ -38,6 +47,26 @@ std::vector<std::string> FilesWithExtension(const std::string& folder, std::stri
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+// Of several files in `folder` whose names differ only in letter case (sorted by name),
+// the one that stands for them: the one modified last, and of equal times the first by
+// name. Reports are replaced under the name they already have, so the file a prediction
+// wrote last is the newest and the one every list and command shows.
+const std::string& ChooseAmongCaseTwins(const std::string& folder, const std::vector<std::string>& names) {
+    if (names.size() == 1) return names[0];
+    size_t best = 0;
+    timespec bestTime{};
+    for (size_t i = 0; i < names.size(); ++i) {
+        struct stat st;
+        if (::stat(JoinPath(folder, names[i]).c_str(), &st) != 0) continue;
+        const timespec t = st.st_mtim;
+        if (i == 0 || t.tv_sec > bestTime.tv_sec || (t.tv_sec == bestTime.tv_sec && t.tv_nsec > bestTime.tv_nsec)) {
+            best = i;
+            bestTime = t;
+        }
+    }
+    return names[best];
 }
 
 const char16_t* PlaceText(char16_t digit) {
@@ -108,11 +137,13 @@ std::vector<ZenkFile> FindResultFiles(const std::string& appFolder) {
     std::unordered_map<std::u16string, size_t> byKey;   // folded key -> entry
     auto add = [&](const char* folderName, std::string_view ext, std::string ZenkFile::*path) {
         std::string folder = JoinPath(appFolder, folderName);
-        for (const std::string& file : FilesWithExtension(folder, ext)) {
+        std::map<std::u16string, std::vector<std::string>> twins;   // folded name -> names
+        for (const std::string& file : FilesWithExtension(folder, ext))
+            twins[Folded(FromUtf8(file))].push_back(file);
+        for (const auto& [foldedName, names] : twins) {
+            const std::string& file = ChooseAmongCaseTwins(folder, names);
             std::u16string key = RemoveExtension(FromUtf8(file)).substr(1);
-            std::u16string folded = key;
-            for (char16_t& c : folded) c = FoldCase(c);
-            auto [slot, isNew] = byKey.try_emplace(folded, entries.size());
+            auto [slot, isNew] = byKey.try_emplace(Folded(key), entries.size());
             if (isNew) entries.push_back(ZenkFile{key, {}, {}});
             entries[slot->second].*path = JoinPath(folder, file);
         }
@@ -124,6 +155,19 @@ std::vector<ZenkFile> FindResultFiles(const std::string& appFolder) {
     std::sort(entries.begin(), entries.end(),
               [](const ZenkFile& a, const ZenkFile& b) { return a.name > b.name; });
     return entries;
+}
+
+ReportPaths ReportPathsFor(const std::string& appFolder, std::u16string_view key) {
+    auto find = [&](const char* folderName, const std::u16string& name, std::string_view ext) {
+        const std::string folder = JoinPath(appFolder, folderName);
+        const std::u16string wanted = Folded(name);
+        std::vector<std::string> twins;
+        for (const std::string& file : FilesWithExtension(folder, ext))
+            if (Folded(FromUtf8(file)) == wanted) twins.push_back(file);
+        return JoinPath(folder, twins.empty() ? ToUtf8(name) : ChooseAmongCaseTwins(folder, twins));
+    };
+    const std::u16string k(key);
+    return ReportPaths{find("WFILE", u"W" + k + u".dat", ".dat"), find("KFILE", u"K" + k + u".dab", ".dab")};
 }
 
 bool LabelNamesEntry(std::u16string_view label, const ZenkFile& entry) {

@@ -46,8 +46,21 @@ bool SameKey(std::u16string_view a, std::u16string_view b);
 
 // Every meeting with a W report ("WFILE/*.dat") or a K report ("KFILE/*.dab"), each
 // meeting's two files paired by key, newest first (names descending). Only names are
-// read, never the reports. Missing folders count as empty.
+// read, never the reports. Missing folders count as empty. Of two files of one meeting
+// whose names differ only in letter case, the one ReportPathsFor would choose is listed.
 std::vector<ZenkFile> FindResultFiles(const std::string& appFolder);
+
+// Where a meeting's two reports are: "WFILE/W<key>.dat" and "KFILE/K<key>.dab" under the
+// application folder, each matched without regard to letter case, so that a report made
+// as "w9805175.DAT" is found, shown and replaced under its own name. Where several files
+// of one meeting differ only in letter case, the one modified last counts (of equal
+// times, the first by name). Where there is none, the path with the name as written
+// above. The same choice is made by FindResultFiles, the run and every command.
+struct ReportPaths {
+    std::string W;
+    std::string K;
+};
+ReportPaths ReportPathsFor(const std::string& appFolder, std::u16string_view key);
 
 // Whether a list line stands for its own entry. A line is looked up by its label's first
 // 7 characters, the length of an archive key: a shorter key whose label carries a

@@ -5,75 +5,202 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 #include <vector>
 
+#include "meetings.h"
 #include "paths.h"
+#include "runlock.h"
 #include "text.h"
 
 namespace zenk {
 
-bool ReportStore::writeWhole(const std::string& path, std::string_view bytes, std::string& error) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = std::strerror(errno);
-        return false;
-    }
+namespace {
+
+bool EndsWith(std::string_view text, std::string_view end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string Folder(const std::string& path) {
+    const size_t slash = path.rfind(kSep);
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? std::string(1, kSep) : path.substr(0, slash);
+}
+
+std::string Reason(int error) { return std::strerror(error); }
+
+// Writes all bytes to an open file; false with the reason when the disk takes no more.
+bool WriteAll(int fd, std::string_view bytes, std::string& error) {
     const char* p = bytes.data();
     size_t left = bytes.size();
     while (left > 0) {
         ssize_t n = ::write(fd, p, left);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
-            error = std::strerror(n < 0 ? errno : ENOSPC);
-            ::close(fd);
+            error = Reason(n < 0 ? errno : ENOSPC);
             return false;
         }
         p += n;
         left -= size_t(n);
     }
-    // No fsync: what must hold is that a failed or killed run never leaves a partial
-    // report under the real name, which the rename gives; flushing every report to the
-    // disk would cost more than predicting the meeting.
+    return true;
+}
+
+// A file system that keeps nothing to sync for this kind of file says so; that is no
+// failure of the report.
+bool NothingToSync(int error) { return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP; }
+
+}  // namespace
+
+bool ReportStore::exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool ReportStore::writeWhole(const std::string& path, std::string_view bytes, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = Reason(errno);
+        return false;
+    }
+    if (!WriteAll(fd, bytes, error)) {
+        ::close(fd);
+        return false;
+    }
+    // The data start for the disk now, without waiting: the sync that follows finds them
+    // on their way, and one flush of the disk serves both reports.
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
     if (::close(fd) != 0) {
-        error = std::strerror(errno);
+        error = Reason(errno);
         return false;
     }
     return true;
 }
 
+bool ReportStore::sync(const std::string& path, std::string& error) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) {
+        error = Reason(errno);
+        return false;
+    }
+    const bool ok = ::fdatasync(fd) == 0 || NothingToSync(errno);
+    if (!ok) error = Reason(errno);
+    ::close(fd);
+    return ok;
+}
+
+bool ReportStore::link(const std::string& from, const std::string& to, std::string& error) {
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) == 0) return true;
+    error = Reason(errno);
+    return false;
+}
+
+bool ReportStore::copy(const std::string& from, const std::string& to, std::string& error) {
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        error = Reason(errno);
+        return false;
+    }
+    struct stat st;
+    const mode_t mode = ::fstat(in, &st) == 0 ? (st.st_mode & 0777) : 0644;
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (out < 0) {
+        error = Reason(errno);
+        ::close(in);
+        return false;
+    }
+    bool ok = true;
+    char buffer[65536];
+    for (;;) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = Reason(errno);
+            ok = false;
+        }
+        if (n <= 0 || !(ok = WriteAll(out, std::string_view(buffer, size_t(n)), error))) break;
+    }
+    if (ok && ::fdatasync(out) != 0 && !NothingToSync(errno)) {
+        error = Reason(errno);
+        ok = false;
+    }
+    if (::close(out) != 0 && ok) {
+        error = Reason(errno);
+        ok = false;
+    }
+    ::close(in);
+    return ok;
+}
+
 bool ReportStore::rename(const std::string& from, const std::string& to, std::string& error) {
     if (std::rename(from.c_str(), to.c_str()) == 0) return true;
-    error = std::strerror(errno);
+    error = Reason(errno);
     return false;
 }
 
 void ReportStore::remove(const std::string& path) { ::unlink(path.c_str()); }
+
+bool ReportStore::syncFolder(const std::string& folder, std::string& error) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        error = Reason(errno);
+        return false;
+    }
+    const bool ok = ::fsync(fd) == 0 || NothingToSync(errno);
+    if (!ok) error = Reason(errno);
+    ::close(fd);
+    return ok;
+}
 
 ReportStore& DefaultReportStore() {
     static ReportStore store;
     return store;
 }
 
+bool MemoryReportStore::exists(const std::string& path) { return files.count(path) != 0; }
+
 bool MemoryReportStore::writeWhole(const std::string& path, std::string_view bytes, std::string&) {
     files[path] = std::string(bytes);
+    return true;
+}
+
+bool MemoryReportStore::sync(const std::string&, std::string&) { return true; }
+
+bool MemoryReportStore::link(const std::string& from, const std::string& to, std::string& error) {
+    return copy(from, to, error);
+}
+
+bool MemoryReportStore::copy(const std::string& from, const std::string& to, std::string& error) {
+    auto it = files.find(from);
+    if (it == files.end()) {
+        error = Reason(ENOENT);
+        return false;
+    }
+    files[to] = it->second;
     return true;
 }
 
 bool MemoryReportStore::rename(const std::string& from, const std::string& to, std::string& error) {
     auto it = files.find(from);
     if (it == files.end()) {
-        error = std::strerror(ENOENT);
+        error = Reason(ENOENT);
         return false;
     }
-    files[to] = std::move(it->second);
-    files.erase(from);
+    std::string bytes = std::move(it->second);
+    files.erase(it);
+    files[to] = std::move(bytes);
     return true;
 }
 
 void MemoryReportStore::remove(const std::string& path) { files.erase(path); }
+
+bool MemoryReportStore::syncFolder(const std::string&, std::string&) { return true; }
 
 std::string TemporaryReportPath(const std::string& finalPath) {
     size_t slash = finalPath.rfind(kSep);
@@ -84,43 +211,192 @@ std::string TemporaryReportPath(const std::string& finalPath) {
 
 namespace {
 
-// The leftovers of a cut-off run for one report: its hidden temporary names (see
-// TemporaryReportPath), ".~<name>.<pid>.tmp" and, for a K report standing aside,
-// ".~<name>.<pid>.tmp.old".
-std::vector<std::string> Leftovers(const std::string& finalPath) {
-    std::vector<std::string> paths;
-    const size_t slash = finalPath.rfind(kSep);
-    const std::string folder = slash == std::string::npos ? "." : finalPath.substr(0, slash);
-    const std::string prefix = ".~" + finalPath.substr(slash == std::string::npos ? 0 : slash + 1) + ".";
-    DIR* dir = ::opendir(folder.c_str());
-    if (!dir) return paths;
-    while (dirent* e = ::readdir(dir))
-        if (std::string_view(e->d_name).rfind(prefix, 0) == 0) paths.push_back(JoinPath(folder, e->d_name));
-    ::closedir(dir);
-    return paths;
+// ---- Leftovers of a cut-off run --------------------------------------------------------
+
+enum class LeftoverKind { New, Kept, Back };
+
+struct Leftover {
+    std::string report;   // the name of the report it was made for
+    LeftoverKind kind;
+};
+
+// ".~<report>.<pid>.tmp", with ".old" or ".back" after it for the old K; nothing else.
+std::optional<Leftover> ParseLeftover(std::string_view file) {
+    if (file.substr(0, 2) != ".~") return std::nullopt;
+    LeftoverKind kind = LeftoverKind::New;
+    if (EndsWith(file, ".old")) {
+        kind = LeftoverKind::Kept;
+        file.remove_suffix(4);
+    } else if (EndsWith(file, ".back")) {
+        kind = LeftoverKind::Back;
+        file.remove_suffix(5);
+    }
+    if (!EndsWith(file, ".tmp")) return std::nullopt;
+    file.remove_suffix(4);
+    const size_t dot = file.rfind('.');
+    if (dot == std::string_view::npos || dot <= 2 || dot + 1 == file.size()) return std::nullopt;
+    for (char c : file.substr(dot + 1))
+        if (c < '0' || c > '9') return std::nullopt;
+    return Leftover{std::string(file.substr(2, dot - 2)), kind};
 }
 
-bool EndsWith(const std::string& text, std::string_view end) {
-    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+// The names in a folder, sorted; none when it cannot be read.
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (dirent* e = ::readdir(dir)) names.emplace_back(e->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool SameName(std::string_view a, std::string_view b) { return SameKey(FromUtf8(a), FromUtf8(b)); }
+
+std::string BaseName(const std::string& path) {
+    const size_t slash = path.rfind(kSep);
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The hidden files of one meeting's replacement, by what they hold.
+struct Leftovers {
+    std::vector<std::string> wNew;    // the new W, not yet in place
+    std::vector<std::string> kNew;    // the new K, not yet in place
+    std::vector<std::string> kKept;   // the old K under a second name
+    std::vector<std::string> other;   // an old K halfway back, or anything else of this kind
+    bool empty() const { return wNew.empty() && kNew.empty() && kKept.empty() && other.empty(); }
+};
+
+Leftovers FindLeftovers(const std::string& wPath, const std::string& kPath) {
+    Leftovers left;
+    auto scan = [&left](const std::string& report, bool isK) {
+        const std::string folder = Folder(report);
+        const std::string name = BaseName(report);
+        for (const std::string& file : Names(folder)) {
+            std::optional<Leftover> l = ParseLeftover(file);
+            if (!l || !SameName(l->report, name)) continue;
+            const std::string path = JoinPath(folder, file);
+            if (l->kind == LeftoverKind::New) (isK ? left.kNew : left.wNew).push_back(path);
+            else if (l->kind == LeftoverKind::Kept && isK) left.kKept.push_back(path);
+            else left.other.push_back(path);
+        }
+    };
+    scan(wPath, false);
+    scan(kPath, true);
+    return left;
+}
+
+// Leaves a consistent pair from whatever step the replacement reached (see the header).
+// Every step here is one that a cut leaves recoverable in turn.
+void Settle(ReportStore& store, const std::string& wPath, const std::string& kPath, const Leftovers& left) {
+    std::string ignored;
+    auto removeAll = [&store](const std::vector<std::string>& paths, size_t from = 0) {
+        for (size_t i = from; i < paths.size(); ++i) store.remove(paths[i]);
+    };
+    bool renamed = false;
+    removeAll(left.other);
+    if (!left.kNew.empty()) {
+        // The new K never took its name: the previous reports stand. A K that stood aside
+        // under a hidden name (renamed, not linked) returns when no K took its place.
+        if (!left.kKept.empty() && !store.exists(kPath))
+            renamed = store.rename(left.kKept.front(), kPath, ignored);
+        // The hidden W goes first: a hidden W beside no hidden K would say that the new K
+        // was in place.
+        removeAll(left.wNew);
+        removeAll(left.kKept);
+        removeAll(left.kNew);
+    } else if (!left.wNew.empty() && !left.kKept.empty()) {
+        // The new K is in place, the new W is not: the old K returns. It keeps its hidden
+        // name until the hidden W is gone, so that a cut here still finds it.
+        const std::string& kept = left.kKept.front();
+        const std::string back = kept.substr(0, kept.size() - 4) + ".back";
+        if ((store.link(kept, back, ignored) || store.copy(kept, back, ignored)) &&
+            store.rename(back, kPath, ignored)) {
+            renamed = true;
+            removeAll(left.wNew);
+            removeAll(left.kKept);
+        }
+        // Where the K in place already was the old K, the rename leaves both names.
+        store.remove(back);
+    } else if (!left.wNew.empty()) {
+        // The new K is in place where there was no K before. The new W was whole and on
+        // the disk before K took its name: putting it in place gives the new pair.
+        if (store.rename(left.wNew.front(), wPath, ignored)) {
+            renamed = true;
+            removeAll(left.wNew, 1);
+        }
+    } else {
+        // Both new reports are in place, or none was begun: the old K is done with.
+        if (!left.kKept.empty() && !store.exists(kPath))
+            renamed = store.rename(left.kKept.front(), kPath, ignored);
+        removeAll(left.kKept);
+    }
+    if (renamed) {
+        store.syncFolder(Folder(kPath), ignored);
+        store.syncFolder(Folder(wPath), ignored);
+    }
+}
+
+// The report folders and what their reports are called.
+struct ReportFolder {
+    const char* name;
+    std::string_view extension;
+    std::string ReportPaths::*path;
+};
+const ReportFolder kReportFolders[] = {{"WFILE", ".dat", &ReportPaths::W}, {"KFILE", ".dab", &ReportPaths::K}};
+
+// The key of a report name ("W<key>.dat", "K<key>.dab" in any letter case); none for a
+// name that is no report of the folder.
+std::optional<std::u16string> ReportKey(const std::string& report, const ReportFolder& folder) {
+    if (report.size() <= 1 + folder.extension.size()) return std::nullopt;
+    if (!SameName(report.substr(report.size() - folder.extension.size()), folder.extension)) return std::nullopt;
+    return FromUtf8(report.substr(1, report.size() - 1 - folder.extension.size()));
+}
+
+bool HasLeftovers(const std::string& appFolder) {
+    for (const ReportFolder& folder : kReportFolders)
+        for (const std::string& file : Names(JoinPath(appFolder, folder.name)))
+            if (ParseLeftover(file)) return true;
+    return false;
 }
 
 }  // namespace
 
 void RecoverReports(const std::string& wPath, const std::string& kPath) {
-    // The new W is renamed into place last. While its temporary file still stands, the
-    // cut-off run had not finished, and a K report that stood aside is the one that
-    // belongs with the W in place: it returns, over a new K if one was already put there.
-    const std::vector<std::string> wLeft = Leftovers(wPath);
-    const bool wNotPlaced = !wLeft.empty();
-    struct stat st;
-    for (const std::string& path : Leftovers(kPath)) {
-        const bool stoodAside = EndsWith(path, ".old");
-        const bool kMissing = ::lstat(kPath.c_str(), &st) != 0;
-        if (stoodAside && (kMissing || wNotPlaced) && std::rename(path.c_str(), kPath.c_str()) == 0)
-            continue;
-        ::unlink(path.c_str());
+    Leftovers left = FindLeftovers(wPath, kPath);
+    if (!left.empty()) Settle(DefaultReportStore(), wPath, kPath, left);
+}
+
+void RecoverAllReports(const std::string& appFolder) {
+    // Each meeting with leftovers, with the report names its leftovers were made for; the
+    // other report of the meeting is found as the run finds it.
+    struct Meeting {
+        std::u16string key;
+        ReportPaths paths;
+    };
+    std::vector<Meeting> meetings;
+    for (const ReportFolder& folder : kReportFolders) {
+        const std::string path = JoinPath(appFolder, folder.name);
+        for (const std::string& file : Names(path)) {
+            std::optional<Leftover> l = ParseLeftover(file);
+            std::optional<std::u16string> key = l ? ReportKey(l->report, folder) : std::nullopt;
+            if (!key) continue;
+            auto m = std::find_if(meetings.begin(), meetings.end(),
+                                  [&](const Meeting& x) { return SameKey(x.key, *key); });
+            if (m == meetings.end()) m = meetings.insert(meetings.end(), Meeting{*key, {}});
+            if (m->paths.*folder.path == "") m->paths.*folder.path = JoinPath(path, l->report);
+        }
     }
-    for (const std::string& path : wLeft) ::unlink(path.c_str());
+    for (Meeting& m : meetings) {
+        const ReportPaths found = ReportPathsFor(appFolder, m.key);
+        RecoverReports(m.paths.W.empty() ? found.W : m.paths.W, m.paths.K.empty() ? found.K : m.paths.K);
+    }
+}
+
+void RecoverReportsIfIdle(const std::string& appFolder) {
+    if (!HasLeftovers(appFolder)) return;   // the usual case: no lock file is made
+    RunLock lock(appFolder, std::chrono::milliseconds(0));
+    if (lock.held()) RecoverAllReports(appFolder);
 }
 
 namespace {
@@ -133,9 +409,6 @@ std::u16string WriteError(const std::string& path, const std::string& reason) {
 
 bool ReplaceReports(ReportStore& store, const std::string& wPath, std::string_view wBytes,
                     const std::string& kPath, std::string_view kBytes, std::u16string& error) {
-    const std::string wTemp = TemporaryReportPath(wPath);
-    const std::string kTemp = TemporaryReportPath(kPath);
-    std::string reason;
     // A folder under a report's name cannot be replaced; finding out only at the second
     // rename would leave one new report beside one old.
     for (const std::string* path : {&wPath, &kPath}) {
@@ -145,45 +418,65 @@ bool ReplaceReports(ReportStore& store, const std::string& wPath, std::string_vi
             return false;
         }
     }
-    if (!store.writeWhole(wTemp, wBytes, reason)) {
-        store.remove(wTemp);
-        error = WriteError(wPath, reason);
+    const std::string wNew = TemporaryReportPath(wPath);
+    const std::string kNew = TemporaryReportPath(kPath);
+    const std::string kKept = kNew + ".old";
+    const bool hadK = store.exists(kPath);
+    std::string reason;
+    Leftovers mine{{wNew}, {kNew}, {}, {}};
+    if (hadK) mine.kKept.push_back(kKept);
+    auto fail = [&](const std::string& path) {
+        error = WriteError(path, reason);
         return false;
+    };
+
+    // Steps 1 to 6. Until the new K takes its name nothing has changed: the hidden files go.
+    // Both files are written before either is synced, so that one flush of the disk
+    // serves them both.
+    if (!store.writeWhole(kNew, kBytes, reason)) {
+        Settle(store, wPath, kPath, mine);
+        return fail(kPath);
     }
-    if (!store.writeWhole(kTemp, kBytes, reason)) {
-        store.remove(wTemp);
-        store.remove(kTemp);
-        error = WriteError(kPath, reason);
-        return false;
+    if (!store.writeWhole(wNew, wBytes, reason)) {
+        Settle(store, wPath, kPath, mine);
+        return fail(wPath);
     }
-    // The old K stands aside under a hidden name until the new W is in place too, so that
-    // a W that cannot be put in place takes the new K back out and the old one returns.
-    const std::string kOld = kTemp + ".old";
-    struct stat st;
-    const bool hadK = ::lstat(kPath.c_str(), &st) == 0;
-    if (hadK && !store.rename(kPath, kOld, reason)) {
-        store.remove(wTemp);
-        store.remove(kTemp);
-        error = WriteError(kPath, reason);
-        return false;
+    for (const auto& [temp, path] : {std::pair{&kNew, &kPath}, std::pair{&wNew, &wPath}})
+        if (!store.sync(*temp, reason)) {
+            Settle(store, wPath, kPath, mine);
+            return fail(*path);
+        }
+    // A file system without hard links gets a copy; where linking failed for another
+    // reason the copy fails the same way and says why.
+    if (hadK && !store.link(kPath, kKept, reason) && !store.copy(kPath, kKept, reason)) {
+        Settle(store, wPath, kPath, mine);
+        return fail(kPath);
     }
-    if (!store.rename(kTemp, kPath, reason)) {
-        if (hadK) store.rename(kOld, kPath, reason);
-        store.remove(wTemp);
-        store.remove(kTemp);
-        error = WriteError(kPath, reason);
-        return false;
+    if (!store.rename(kNew, kPath, reason)) {
+        Settle(store, wPath, kPath, mine);
+        return fail(kPath);
     }
-    if (!store.rename(wTemp, wPath, reason)) {
+
+    // Steps 7 and 8. The new K is in place; a W that cannot follow gives the old pair back.
+    mine.kNew.clear();
+    const bool kSynced = store.syncFolder(Folder(kPath), reason);
+    if (!kSynced || !store.rename(wNew, wPath, reason)) {
         std::string ignored;
-        if (hadK) store.rename(kOld, kPath, ignored);
-        else store.remove(kPath);
-        store.remove(wTemp);
-        error = WriteError(wPath, reason);
-        return false;
+        if (hadK) {
+            Settle(store, wPath, kPath, mine);
+        } else if (store.rename(kPath, kNew, ignored)) {
+            // There was no K: the new one goes back under its hidden name and away.
+            mine.kNew.push_back(kNew);
+            Settle(store, wPath, kPath, mine);
+            store.syncFolder(Folder(kPath), ignored);
+        }
+        return fail(kSynced ? wPath : kPath);
     }
-    if (hadK) store.remove(kOld);
-    return true;
+
+    // Steps 9 and 10. The new pair stands.
+    const bool wSynced = store.syncFolder(Folder(wPath), reason);
+    if (hadK) store.remove(kKept);
+    return wSynced || fail(wPath);
 }
 
 }  // namespace zenk

@@ -5,6 +5,7 @@
 #include "horsefile.h"
 #include "horseline.h"
 #include "kreport.h"
+#include "meetings.h"
 #include "paths.h"
 #include "racecard.h"
 #include "raceline.h"
@@ -85,11 +86,10 @@ OpenedMeeting OpenMeeting(RunState& s, const std::string& appFolder, const std::
         }
     }
 
-    const std::string wPath = JoinPath(JoinPath(appFolder, "WFILE"), "W" + ToUtf8(key) + ".dat");
-    const std::string kPath = JoinPath(JoinPath(appFolder, "KFILE"), "K" + ToUtf8(key) + ".dab");
-    RecoverReports(wPath, kPath);
-    m.wPath = wPath;
-    m.kPath = kPath;
+    const ReportPaths reportPaths = ReportPathsFor(appFolder, key);   // in any letter case
+    RecoverReports(reportPaths.W, reportPaths.K);
+    m.wPath = reportPaths.W;
+    m.kPath = reportPaths.K;
 
     // Extraction. On failure no report is opened or changed.
     if (options.data) {

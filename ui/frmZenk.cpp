@@ -20,6 +20,7 @@
 #include "frmAbout.h"
 #include "paths.h"
 #include "port.h"
+#include "reportfiles.h"
 #include "text.h"
 
 namespace zenk {
@@ -379,6 +380,7 @@ void frmZenk::Picture1_MouseUp(int button, const QPoint& globalPos) {
 void frmZenk::RefreshFileList() {
     txtW->clear();
     txtK->clear();
+    RecoverReportsIfIdle(AppFolder);   // a cut-off run's reports, settled before they are listed
     ResultFiles_ = FindResultFiles(AppFolder);
     QStringList labels;
     labels.reserve(qsizetype(ResultFiles_.size()));

@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -45,15 +48,22 @@ struct AppFolder {
     fs::path k(const std::string& key) const { return path / "KFILE" / ("K" + key + ".dab"); }
 };
 
-// A running zenk-cli; its standard error goes to a file.
+// A running zenk-cli; its standard error goes to a file. It is reaped once, and never
+// signalled after: its process id may belong to another process by then.
 struct Child {
     pid_t pid = -1;
     fs::path errFile;
 
-    Child(const AppFolder& app, const std::string& tag, std::vector<std::string> keys = kKeys) {
+    Child(const AppFolder& app, const std::string& tag, std::vector<std::string> keys = kKeys)
+        : Child(app, tag, "predict", [&] {
+              std::vector<std::string> args = {"--seed", "7"};
+              args.insert(args.end(), keys.begin(), keys.end());
+              return args;
+          }()) {}
+    Child(const AppFolder& app, const std::string& tag, const std::string& command, std::vector<std::string> more) {
         errFile = app.path.parent_path() / (app.path.filename().string() + "." + tag + ".err");
-        std::vector<std::string> args = {ZENK_CLI, "predict", "--app-folder", app.path.string(), "--seed", "7"};
-        args.insert(args.end(), keys.begin(), keys.end());
+        std::vector<std::string> args = {ZENK_CLI, command, "--app-folder", app.path.string()};
+        args.insert(args.end(), more.begin(), more.end());
         pid = fork();
         if (pid == 0) {
             int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -68,21 +78,38 @@ struct Child {
         }
     }
     ~Child() {
-        if (pid > 0) { kill(pid, SIGKILL); waitpid(pid, nullptr, 0); }
+        signal(SIGKILL);
+        wait();
         fs::remove(errFile);
+    }
+    // Signals the process unless it was reaped; a process that has ended but was not
+    // reaped yet takes the signal harmlessly.
+    void signal(int sig) const {
+        if (!reaped_ && pid > 0) kill(pid, sig);
     }
     // The exit status, or -signal.
     int wait() {
-        int status = 0;
-        waitpid(pid, &status, 0);
-        pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        if (!reaped_ && pid > 0) reap(0);
+        return status_;
     }
-    bool running() const {
-        int status;
-        return pid > 0 && waitpid(pid, &status, WNOHANG) == 0;
+    bool running() {
+        return !reaped_ && pid > 0 && !reap(WNOHANG);
     }
     std::string err() const { return ReadAll(errFile); }
+
+private:
+    bool reap(int flags) {
+        int status = 0;
+        pid_t r;
+        do r = waitpid(pid, &status, flags);
+        while (r < 0 && errno == EINTR);
+        if (r == 0) return false;
+        reaped_ = true;
+        status_ = r < 0 ? -1 : WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        return true;
+    }
+    bool reaped_ = false;
+    int status_ = -1;
 };
 
 // The reports of an uninterrupted run with the same seed.
@@ -114,52 +141,145 @@ bool LockHeld(const AppFolder& app) {
     return held;
 }
 
+std::string Old(char kind, const std::string& key) { return std::string("old ") + kind + " " + key + "\r\n"; }
+
+// The hidden files of a report replacement left in the report folders, by name.
+std::string HiddenReportFiles(const AppFolder& app) {
+    std::string names;
+    for (const char* folder : {"WFILE", "KFILE"})
+        for (const auto& e : fs::directory_iterator(app.path / folder))
+            if (e.path().filename().string().rfind(".~", 0) == 0) names += " " + e.path().filename().string();
+    return names;
+}
+
+// Looks at both reports of every meeting, again and again, while a run goes on: each
+// name must hold the meeting's old report or the whole new one every time, never
+// nothing and never a part. stop() gives what was wrong, "" when nothing was.
+class Watcher {
+public:
+    Watcher(const AppFolder& app, const Reference& ref) : app_(app), ref_(ref), thread_([this] { watch(); }) {}
+    ~Watcher() { stop(); }
+    std::string stop() {
+        done_ = true;
+        if (thread_.joinable()) thread_.join();
+        return fault_;
+    }
+
+private:
+    void watch() {
+        while (!done_ && fault_.empty()) {
+            for (size_t m = 0; m < kKeys.size(); ++m) {
+                look(app_.w(kKeys[m]), Old('W', kKeys[m]), ref_.w[m]);
+                look(app_.k(kKeys[m]), Old('K', kKeys[m]), ref_.k[m]);
+            }
+            std::this_thread::sleep_for(50us);
+        }
+    }
+    void look(const fs::path& path, const std::string& old, const std::string& whole) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            fault_ = path.filename().string() + " absent";
+            return;
+        }
+        std::stringstream s;
+        s << in.rdbuf();
+        if (s.str() != old && s.str() != whole)
+            fault_ = path.filename().string() + " holds " + std::to_string(s.str().size()) + " bytes";
+    }
+
+    const AppFolder& app_;
+    const Reference& ref_;
+    std::atomic<bool> done_{false};
+    std::string fault_;
+    std::thread thread_;
+};
+
+// What a command prints on standard output; its exit status in `status`.
+std::string Output(const std::string& arguments, int& status) {
+    FILE* pipe = popen((std::string(ZENK_CLI) + " " + arguments).c_str(), "r");
+    if (!pipe) return "";
+    std::string out;
+    char buffer[256];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    status = pclose(pipe);
+    return out;
+}
+
 }  // namespace
 
-TEST(KilledRun, LeavesEachReportAsItWasOrWholeAndTheNextRunWorks) {
+TEST(KilledRun, NeverLeavesAReportNameEmptyOrTornAndTheNextStartSettlesIt) {
     const Reference& ref = Ref();
-    // How long a whole run takes here, to spread the kills over it.
+    // How long a whole run takes here, to spread the kills over it. Kills are made until
+    // enough of them landed while a run was going on: a burst of load that makes runs
+    // slower or faster than this one changes how many kills it takes, not the result.
     auto start = std::chrono::steady_clock::now();
     {
         AppFolder app;
         Child c(app, "time");
         ASSERT_EQ(c.wait(), 0) << c.err();
     }
-    const auto whole = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    double span = double(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
 
-    const int kKills = 24;
-    int killedMidRun = 0;
-    for (int i = 0; i < kKills; ++i) {
+    const int kWanted = 12, kMostTries = 400;
+    int landed = 0, tries = 0;
+    for (; landed < kWanted && tries < kMostTries && !HasFailure(); ++tries) {
+        const std::string at = "kill " + std::to_string(tries);
         AppFolder app;
         // Every meeting starts with an earlier prediction of its own.
         for (const auto& key : kKeys) {
             std::ofstream(app.w(key), std::ios::binary) << "old W " << key << "\r\n";
             std::ofstream(app.k(key), std::ios::binary) << "old K " << key << "\r\n";
         }
-        Child c(app, "kill");
-        std::this_thread::sleep_for(whole * i / kKills);
-        killedMidRun += c.running();
-        kill(c.pid, SIGKILL);
-        c.wait();
-
+        int status;
+        std::string seen;
+        {
+            Watcher watch(app, ref);
+            Child c(app, "kill");
+            // Steps of the golden ratio spread the kills evenly over the run.
+            const double fraction = std::fmod(tries * 0.6180339887498949, 1.0);
+            std::this_thread::sleep_for(std::chrono::microseconds(int64_t(span * fraction)));
+            c.signal(SIGKILL);
+            status = c.wait();
+            seen = watch.stop();
+            if (status != -SIGKILL) {
+                EXPECT_EQ(status, 0) << at << ": " << c.err();
+                span *= 0.8;   // the run ended before the kill: runs are quicker than measured
+            }
+        }
+        landed += status == -SIGKILL;
+        EXPECT_EQ(seen, "") << at << ": while the run went on";
         for (size_t m = 0; m < kKeys.size(); ++m) {
             const std::string& key = kKeys[m];
             std::string w = ReadAll(app.w(key)), k = ReadAll(app.k(key));
-            EXPECT_TRUE(w == "old W " + key + "\r\n" || w == ref.w[m]) << "kill " << i << ": W" << key << " cut short";
-            EXPECT_TRUE(k == "old K " + key + "\r\n" || k == ref.k[m]) << "kill " << i << ": K" << key << " cut short";
+            EXPECT_TRUE(w == Old('W', key) || w == ref.w[m]) << at << ": W" << key << " cut short";
+            EXPECT_TRUE(k == Old('K', key) || k == ref.k[m]) << at << ": K" << key << " cut short";
         }
+
+        // The next start (here: listing the reports) leaves each meeting its old pair or
+        // its new pair, and nothing hidden.
+        Child list(app, "list", "list", {});
+        ASSERT_EQ(list.wait(), 0) << at << ": " << list.err();
+        for (size_t m = 0; m < kKeys.size(); ++m) {
+            const std::string& key = kKeys[m];
+            std::string w = ReadAll(app.w(key)), k = ReadAll(app.k(key));
+            EXPECT_TRUE((w == Old('W', key) && k == Old('K', key)) || (w == ref.w[m] && k == ref.k[m]))
+                << at << ": " << key << " has one old and one new report";
+        }
+        EXPECT_EQ(HiddenReportFiles(app), "") << at;
+
         // The next run goes through and writes what an uninterrupted run writes.
         Child next(app, "next");
-        ASSERT_EQ(next.wait(), 0) << "after kill " << i << ": " << next.err();
+        ASSERT_EQ(next.wait(), 0) << "after " << at << ": " << next.err();
         for (size_t m = 0; m < kKeys.size(); ++m) {
-            EXPECT_EQ(ReadAll(app.w(kKeys[m])), ref.w[m]) << "after kill " << i;
-            EXPECT_EQ(ReadAll(app.k(kKeys[m])), ref.k[m]) << "after kill " << i;
+            EXPECT_EQ(ReadAll(app.w(kKeys[m])), ref.w[m]) << "after " << at;
+            EXPECT_EQ(ReadAll(app.k(kKeys[m])), ref.k[m]) << "after " << at;
         }
-        EXPECT_FALSE(fs::exists(app.path / "JRA#DEN1.DAT")) << "after kill " << i;
-        EXPECT_FALSE(fs::exists(app.path / "JRA#UMAJ.DAT")) << "after kill " << i;
+        EXPECT_FALSE(fs::exists(app.path / "JRA#DEN1.DAT")) << "after " << at;
+        EXPECT_FALSE(fs::exists(app.path / "JRA#UMAJ.DAT")) << "after " << at;
     }
-    // Most kills must have landed inside a run, or the test shows nothing.
-    EXPECT_GE(killedMidRun, kKills / 2);
+    // Kills must have landed inside runs, or the test shows nothing.
+    EXPECT_GE(landed, kWanted) << "in " << tries << " tries";
+    RecordProperty("tries", tries);
 }
 
 TEST(TwoRuns, OnOneFolderTakeTurnsAndBothWriteWholeReports) {
@@ -183,8 +303,9 @@ TEST(TwoRuns, TheSecondStopsWithAMessageWhenTheFirstHoldsTheFolderTooLong) {
     for (int attempt = 0; attempt < 20 && !first; ++attempt) {
         auto c = std::make_unique<Child>(app, "first");
         while (c->running() && !LockHeld(app)) std::this_thread::sleep_for(100us);
-        if (kill(c->pid, SIGSTOP) == 0 && LockHeld(app)) first = std::move(c);
-        else if (c->running()) kill(c->pid, SIGCONT);
+        c->signal(SIGSTOP);
+        if (c->running() && LockHeld(app)) first = std::move(c);
+        else c->signal(SIGCONT);
     }
     ASSERT_TRUE(first) << "never caught a run holding the folder";
 
@@ -192,7 +313,7 @@ TEST(TwoRuns, TheSecondStopsWithAMessageWhenTheFirstHoldsTheFolderTooLong) {
     EXPECT_EQ(second.wait(), 1);
     EXPECT_NE(second.err().find("このフォルダーでは別の予想が実行中です。"), std::string::npos) << second.err();
 
-    kill(first->pid, SIGCONT);
+    first->signal(SIGCONT);
     EXPECT_EQ(first->wait(), 0) << first->err();
     Child again(app, "again", {"9805175"});
     EXPECT_EQ(again.wait(), 0) << again.err();
@@ -244,4 +365,38 @@ TEST(List, ShowsArchivesAndReportedMeetingsNewestFirst) {
               "Reports:\n"
               "  9805178 - 京都  (K なし)\n"
               "  9805175 - 東京\n");
+}
+
+TEST(Show, FindsAReportWhateverTheLetterCaseOfItsName) {
+    for (const char* name : {"w9805175.DAT", "W9805175.DAT", "w9805175.dat", "W9805175.dat"}) {
+        AppFolder app;
+        std::ofstream(app.path / "WFILE" / name, std::ios::binary) << "W of " << name << "\r\n";
+        std::ofstream(app.path / "KFILE" / "k9805175.Dab", std::ios::binary) << "K\r\n";
+        int status = -1;
+        std::string out = Output("show --app-folder '" + app.path.string() + "' 9805175", status);
+        EXPECT_EQ(status, 0) << name;
+        EXPECT_EQ(out, std::string("W of ") + name + "\nK\n") << name;
+    }
+}
+
+TEST(CutOffRun, IsSettledForEveryMeetingByEachCommand) {
+    struct Case { const char* command; std::vector<std::string> args; };
+    for (const Case& c : std::vector<Case>{{"list", {}}, {"show", {"9805175"}}, {"predict", {"9805178"}}}) {
+        AppFolder app;
+        // Two meetings cut off between the renames: the new K in place, the new W hidden.
+        for (const char* key : {"9805165", "9805175"}) {
+            std::ofstream(app.w(key), std::ios::binary) << Old('W', key);
+            std::ofstream(app.k(key), std::ios::binary) << "new K";
+            std::ofstream(app.path / "KFILE" / (".~K" + std::string(key) + ".dab.4242.tmp.old"), std::ios::binary)
+                << Old('K', key);
+            std::ofstream(app.path / "WFILE" / (".~W" + std::string(key) + ".dat.4242.tmp"), std::ios::binary) << "new W";
+        }
+        Child run(app, c.command, c.command, c.args);
+        EXPECT_EQ(run.wait(), 0) << c.command << ": " << run.err();
+        for (const char* key : {"9805165", "9805175"}) {
+            EXPECT_EQ(ReadAll(app.w(key)), Old('W', key)) << c.command;
+            EXPECT_EQ(ReadAll(app.k(key)), Old('K', key)) << c.command;
+        }
+        EXPECT_EQ(HiddenReportFiles(app), "") << c.command;
+    }
 }

@@ -5,6 +5,7 @@
 // Each case here stands for a row of docs/bad-input.md.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -477,6 +478,46 @@ TEST(ReportNames, LeftoversOfACutOffRunAreNoReportsAndDoNotStopTheNext) {
     EXPECT_EQ(s.outcome, RunOutcome::Done) << ToUtf8(s.error);
     EXPECT_EQ(FindResultFiles(app.path).size(), 1u);
     ExpectLinesEndInCrLf(app.k(), "K after leftovers");
+}
+
+TEST(ReportNames, APredictionReplacesTheMeetingsReportWhateverItsLetterCase) {
+    App reference;
+    reference.archive(kSampleArchive);
+    ASSERT_EQ(reference.run().outcome, RunOutcome::Done);
+    struct Old { const char* name; int age; };
+    struct Case { const char* what; std::vector<Old> old; std::map<std::string, bool> want; };   // name -> new
+    for (const Case& c : std::vector<Case>{
+             {"lower case", {{"WFILE/w9805175.DAT", 10}, {"KFILE/k9805175.dab", 10}},
+              {{"WFILE/w9805175.DAT", true}, {"KFILE/k9805175.dab", true}}},
+             {"twins, the lower-case one newer",
+              {{"WFILE/W9805175.dat", 100}, {"WFILE/w9805175.dat", 10}, {"KFILE/K9805175.dab", 100}, {"KFILE/K9805175.DAB", 10}},
+              {{"WFILE/W9805175.dat", false}, {"WFILE/w9805175.dat", true}, {"KFILE/K9805175.dab", false}, {"KFILE/K9805175.DAB", true}}},
+             {"twins, the upper-case one newer",
+              {{"WFILE/W9805175.dat", 10}, {"WFILE/w9805175.dat", 100}, {"KFILE/K9805175.dab", 10}, {"KFILE/k9805175.dab", 100}},
+              {{"WFILE/W9805175.dat", true}, {"WFILE/w9805175.dat", false}, {"KFILE/K9805175.dab", true}, {"KFILE/k9805175.dab", false}}},
+         }) {
+        App app;
+        app.archive(kSampleArchive);
+        fs::remove(app.path + "/WFILE/W9805175.dat");
+        fs::remove(app.path + "/KFILE/K9805175.dab");
+        const auto now = fs::file_time_type::clock::now();
+        for (const Old& o : c.old) {
+            app.write(o.name, std::string("old ") + o.name);
+            fs::last_write_time(app.path + "/" + o.name, now - std::chrono::seconds(o.age));
+        }
+        ASSERT_EQ(app.run().outcome, RunOutcome::Done) << c.what;
+        std::map<std::string, bool> got;
+        for (const char* folder : {"WFILE", "KFILE"})
+            for (const auto& e : fs::directory_iterator(app.path + "/" + folder)) {
+                const std::string name = std::string(folder) + "/" + e.path().filename().string();
+                const std::string bytes = ReadAll(e.path());
+                got[name] = bytes == (folder[0] == 'W' ? reference.w() : reference.k());
+                if (!got[name]) {
+                    EXPECT_EQ(bytes, "old " + name) << c.what;
+                }
+            }
+        EXPECT_EQ(got, c.want) << c.what;
+    }
 }
 
 // ---- Archive keys -----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
@@ -88,6 +89,50 @@ TEST(FindResultFiles, MissingFoldersGiveNoEntries) {
     TempFolder app;
     EXPECT_TRUE(FindResultFiles(app.path()).empty());
     EXPECT_TRUE(FindResultFiles(app.path() + "/absent").empty());
+}
+
+TEST(ReportPathsFor, FindsAMeetingsReportsInAnyLetterCaseAndTheNewestOfTwins) {
+    struct File { const char* name; int age; };   // age in seconds; a folder when negative
+    struct Case { const char* what; std::vector<File> files; const char *wantW, *wantK; };
+    for (const Case& c : std::vector<Case>{
+             {"no reports: the names as the run writes them", {}, "WFILE/W9805175.dat", "KFILE/K9805175.dab"},
+             {"lower case", {{"WFILE/w9805175.dat", 5}, {"KFILE/k9805175.dab", 5}},
+              "WFILE/w9805175.dat", "KFILE/k9805175.dab"},
+             {"mixed case", {{"WFILE/w9805175.DAT", 5}, {"KFILE/K9805175.Dab", 5}},
+              "WFILE/w9805175.DAT", "KFILE/K9805175.Dab"},
+             {"twins: the newer wins",
+              {{"WFILE/W9805175.dat", 50}, {"WFILE/w9805175.DAT", 5}, {"KFILE/K9805175.dab", 5}, {"KFILE/k9805175.dab", 50}},
+              "WFILE/w9805175.DAT", "KFILE/K9805175.dab"},
+             {"twins of one age: the first by name",
+              {{"WFILE/w9805175.dat", 5}, {"WFILE/W9805175.DAT", 5}}, "WFILE/W9805175.DAT", "KFILE/K9805175.dab"},
+             {"a folder under a report's name is no report",
+              {{"WFILE/W9805175.dat", -1}, {"WFILE/w9805175.dat", 50}}, "WFILE/w9805175.dat", "KFILE/K9805175.dab"},
+             {"another meeting or kind is no twin",
+              {{"WFILE/W9805176.dat", 1}, {"KFILE/K9805175.dat", 1}, {"KFILE/K98051755.dab", 1}},
+              "WFILE/W9805175.dat", "KFILE/K9805175.dab"},
+         }) {
+        TempFolder app;
+        fs::create_directories(app.path() + "/WFILE");
+        fs::create_directories(app.path() + "/KFILE");
+        const auto now = fs::file_time_type::clock::now();
+        for (const File& f : c.files) {
+            if (f.age < 0) {
+                fs::create_directories(app.path() + "/" + f.name);
+                continue;
+            }
+            app.touch(f.name);
+            fs::last_write_time(app.path() + "/" + f.name, now - std::chrono::seconds(f.age));
+        }
+        const ReportPaths paths = ReportPathsFor(app.path(), u"9805175");
+        EXPECT_EQ(paths.W, app.path() + "/" + c.wantW) << c.what;
+        EXPECT_EQ(paths.K, app.path() + "/" + c.wantK) << c.what;
+        // The list pairs the same files.
+        for (const ZenkFile& entry : FindResultFiles(app.path())) {
+            if (entry.name != u"9805175") continue;
+            EXPECT_EQ(entry.WFile.empty() ? paths.W : entry.WFile, paths.W) << c.what;
+            EXPECT_EQ(entry.KFile.empty() ? paths.K : entry.KFile, paths.K) << c.what;
+        }
+    }
 }
 
 TEST(LabelNamesEntry, OnlyTheLinesOwnMeetingIsNamed) {
