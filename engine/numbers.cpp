@@ -99,27 +99,34 @@ Pattern ParsePattern(std::string_view p) {
 // |value| as decimal digits with `significant` significant digits, then rounded half away
 // from zero to `decimals` places. Returns the integer digits and fraction digits.
 // The common case without decimal text: when |value| x 10^decimals is plainly away from
-// a half, taking it to `significant` digits first cannot change which way it rounds.
+// a half, taking it to `significant` digits first cannot change which way it rounds. (Near
+// a whole number it cannot either: both sides round to that number.)
 bool QuickDecimalDigits(double value, int significant, int decimals, std::string& whole,
                         std::string& fraction) {
     static constexpr double kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     const double v = std::fabs(value);
-    if (decimals < 0 || decimals > 6 || !(v < 1e9) || v < 1e-3) return false;
+    if (decimals < 0 || decimals > 6 || significant < 3 || significant > 17 || !(v < 1e9) ||
+        (v < 1e-3 && v != 0))
+        return false;
     const double scaled = v * kPow10[decimals];
     const double floorPart = std::floor(scaled);
     const double frac = scaled - floorPart;
-    // How far taking the value to `significant` digits may move it, in scaled units,
-    // with a wide margin.
-    const int exponent = int(std::floor(std::log10(v)));
-    const double tolerance = std::pow(10.0, exponent - significant + 2 + decimals);
-    if (std::fabs(frac - 0.5) <= tolerance || frac <= tolerance || 1 - frac <= tolerance)
-        return false;
+    // How far taking the value to `significant` digits may move it, in scaled units, with
+    // a wide margin: 10^(2 - significant) of the scaled value itself.
+    static constexpr double kMargin[] = {1e2,   1e1,   1e0,   1e-1,  1e-2,  1e-3,
+                                         1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,
+                                         1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
+    if (std::fabs(frac - 0.5) <= scaled * kMargin[significant]) return false;
     const uint64_t units = uint64_t(floorPart) + (frac > 0.5 ? 1 : 0);
     const uint64_t scale = uint64_t(kPow10[decimals]);
-    whole = units / scale ? std::to_string(units / scale) : std::string();
-    fraction = std::to_string(units % scale);
-    if (int(fraction.size()) < decimals) fraction.insert(0, size_t(decimals - int(fraction.size())), '0');
-    if (decimals == 0) fraction.clear();
+    char digits[24];
+    int n = 0;
+    for (uint64_t w = units / scale; w > 0; w /= 10) digits[n++] = char('0' + w % 10);
+    whole.assign(std::string::size_type(n), '0');
+    for (int i = 0; i < n; ++i) whole[size_t(i)] = digits[n - 1 - i];
+    fraction.assign(size_t(decimals), '0');
+    uint64_t f = units % scale;
+    for (int i = decimals - 1; i >= 0; --i, f /= 10) fraction[size_t(i)] = char('0' + f % 10);
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -39,9 +40,8 @@ Converter& SjisEncoder() {
 
 bool IsHalfWidthKana(char16_t c) { return c >= 0xFF61 && c <= 0xFF9F; }
 
-}  // namespace
-
-std::u16string FromSjis(std::string_view bytes) {
+// The whole field through the converter.
+std::u16string DecodeByConverter(std::string_view bytes) {
     std::u16string out;
     out.reserve(bytes.size());
     Converter& conv = SjisDecoder();
@@ -71,7 +71,8 @@ std::u16string FromSjis(std::string_view bytes) {
     return out;
 }
 
-std::string ToSjis(std::u16string_view text) {
+// The whole text through the converter.
+std::string EncodeByConverter(std::u16string_view text) {
     std::string out;
     out.reserve(text.size() * 2);
     // Plain ASCII needs no converter; most report pieces are.
@@ -100,6 +101,101 @@ std::string ToSjis(std::u16string_view text) {
             in += skip;
             inLeft -= skip;
             iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    return out;
+}
+
+// Code page 932 maps each character on its own, so what the converter gives for one
+// character or one byte pair is remembered, for every thread at once: a report line then
+// costs a table look-up per character. An entry is written only with the one value the
+// converter gives for it, so threads that race to fill it agree.
+//
+// Encoding, by UTF-16 unit: 0 not yet asked; 0x01bb one byte bb; 0xLLTT lead and trail.
+std::atomic<uint16_t> gEncoded[0x10000];
+// Decoding a byte on its own: 0 not yet asked; kAlone | character; kNotAlone for a lead
+// byte or a byte that starts no character.
+constexpr uint32_t kAlone = 0x10000, kNotAlone = 0x20000;
+std::atomic<uint32_t> gByte[0x100];
+// Decoding a lead and trail byte: 0 not yet asked; 0xFFFF no character; else the character.
+std::atomic<uint16_t> gPair[0x10000];
+
+uint16_t Encoded(char16_t c) {
+    uint16_t e = gEncoded[c].load(std::memory_order_relaxed);
+    if (e == 0) {
+        const std::string bytes = EncodeByConverter(std::u16string_view(&c, 1));
+        e = bytes.size() == 2 ? uint16_t((uint8_t(bytes[0]) << 8) | uint8_t(bytes[1]))
+                              : uint16_t(0x0100 | (bytes.size() == 1 ? uint8_t(bytes[0]) : uint8_t('?')));
+        gEncoded[c].store(e, std::memory_order_relaxed);
+    }
+    return e;
+}
+
+uint32_t DecodedByte(uint8_t b) {
+    uint32_t d = gByte[b].load(std::memory_order_relaxed);
+    if (d == 0) {
+        const char byte = char(b);
+        const std::u16string alone = DecodeByConverter(std::string_view(&byte, 1));
+        // The converter's way gives "?" for a byte it cannot take on its own.
+        d = alone.size() == 1 && (alone[0] != u'?' || b == '?') ? kAlone | alone[0] : kNotAlone;
+        gByte[b].store(d, std::memory_order_relaxed);
+    }
+    return d;
+}
+
+// 0 when the two bytes make no character.
+char16_t DecodedPair(uint8_t lead, uint8_t trail) {
+    const size_t key = size_t(lead) << 8 | trail;
+    uint16_t d = gPair[key].load(std::memory_order_relaxed);
+    if (d == 0) {
+        const char bytes[2] = {char(lead), char(trail)};
+        const std::u16string text = DecodeByConverter(std::string_view(bytes, 2));
+        d = text.size() == 1 ? uint16_t(text[0]) : uint16_t(0xFFFF);
+        gPair[key].store(d, std::memory_order_relaxed);
+    }
+    return d == 0xFFFF ? char16_t(0) : char16_t(d);
+}
+
+}  // namespace
+
+std::u16string FromSjis(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        const uint8_t b = uint8_t(bytes[i]);
+        const uint32_t d = DecodedByte(b);
+        if (d != kNotAlone) {
+            out += char16_t(d & 0xFFFF);
+            continue;
+        }
+        if (i + 1 < bytes.size()) {
+            if (char16_t c = DecodedPair(b, uint8_t(bytes[i + 1]))) {
+                out += c;
+                ++i;
+                continue;
+            }
+        }
+        // A byte that starts no valid character, or a lead byte cut off by the end of the
+        // field or followed by no trail: one "?" for it, and go on with the next byte.
+        out += u'?';
+    }
+    return out;
+}
+
+std::string ToSjis(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (char16_t c : text) {
+        if (c < 0x80) {   // plain ASCII needs no look-up; most report pieces are
+            out += char(c);
+            continue;
+        }
+        const uint16_t e = Encoded(c);
+        if ((e >> 8) == 0x01) {
+            out += char(e & 0xFF);
+        } else {
+            out += char(e >> 8);
+            out += char(e & 0xFF);
         }
     }
     return out;
