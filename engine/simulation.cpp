@@ -71,6 +71,10 @@ struct Field {
     int n;
     double low[kMaxRunners + 1];
     double span[kMaxRunners + 1];
+    // Every figure well inside the whole numbers a single holds exactly, and every span a
+    // normal number or 0: scaling the span by 2^-24 is then exact, and a rounded score is
+    // a single already.
+    bool plain;
 };
 
 // Plain code, one trial after another: lane by lane within each group of kLanes trials,
@@ -98,6 +102,7 @@ void TrialsPortable(const Field& f, Generator (&gen)[kLanes], Counts counts, flo
 // The same trials, kLanes at once: lane i of every vector is the trial of stream i. The
 // draw is the same sequence of double operations as DrawScore (no fused multiply-add),
 // and the two passes select exactly as ExchangePassBranchless does.
+template <bool kPlain>
 __attribute__((target("avx2"))) void TrialsAvx2(const Field& f, Generator (&gen)[kLanes],
                                                  Counts counts, float* lastScores) {
     static_assert(kLanes == 4, "one 64-bit stream per lane of a 256-bit vector");
@@ -116,63 +121,76 @@ __attribute__((target("avx2"))) void TrialsAvx2(const Field& f, Generator (&gen)
     const __m256d step = _mm256_set1_pd(0x1.0p-24);
     const __m256d half = _mm256_set1_pd(0.5);
 
-    __m256d low[kMaxRunners + 1], span[kMaxRunners + 1], number[kMaxRunners + 1];
+    __m256d low[kMaxRunners + 1], span[kMaxRunners + 1];
     for (int j = 1; j <= n; ++j) {
         low[j] = _mm256_set1_pd(f.low[j]);
-        span[j] = _mm256_set1_pd(f.span[j]);
-        number[j] = _mm256_set1_pd(double(j));
+        // span x (k x 2^-24) is (span x 2^-24) x k, rounded once either way.
+        span[j] = _mm256_set1_pd(kPlain ? f.span[j] * 0x1.0p-24 : f.span[j]);
     }
-    __m256d d[kMaxRunners + 1], o[kMaxRunners + 1];
-    alignas(32) double first[kLanes], second[kLanes];
-    for (int group = 0; group < kTrials / kLanes; ++group) {
-        for (int j = 1; j <= n; ++j) {
-            const __m256i sum = _mm256_add_epi64(s0, s3);
-            const __m256i bits = _mm256_add_epi64(
-                _mm256_or_si256(_mm256_slli_epi64(sum, 23), _mm256_srli_epi64(sum, 41)), s0);
-            const __m256i t = _mm256_slli_epi64(s1, 17);
-            s2 = _mm256_xor_si256(s2, s0);
-            s3 = _mm256_xor_si256(s3, s1);
-            s1 = _mm256_xor_si256(s1, s2);
-            s0 = _mm256_xor_si256(s0, s3);
-            s2 = _mm256_xor_si256(s2, t);
-            s3 = _mm256_or_si256(_mm256_slli_epi64(s3, 45), _mm256_srli_epi64(s3, 19));
-
-            const __m256i top = _mm256_or_si256(_mm256_srli_epi64(bits, 40), exponent52);
-            const __m256d u = _mm256_mul_pd(_mm256_sub_pd(_mm256_castsi256_pd(top), two52), step);
-            const __m256d x = _mm256_add_pd(_mm256_mul_pd(span[j], u), low[j]);
-            const __m256d draw = _mm256_cvtps_pd(_mm256_cvtpd_ps(x));
-            const __m256d whole = _mm256_round_pd(_mm256_add_pd(draw, half),
-                                                  _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-            d[j] = _mm256_cvtps_pd(_mm256_cvtpd_ps(whole));
-            o[j] = number[j];
-        }
-        if (group == kTrials / kLanes - 1) {
-            alignas(32) double lane[kLanes];
+    // The two passes run over two groups of trials at once, eight singles to a vector: the
+    // scores are whole numbers a single holds, and the passes are chains of dependent
+    // selections, so eight trials per chain halve their cost.
+    static_assert(kTrials % (2 * kLanes) == 0);
+    __m256 number8[kMaxRunners + 1];
+    for (int j = 1; j <= n; ++j) number8[j] = _mm256_set1_ps(float(j));
+    __m128 scores[2][kMaxRunners + 1];
+    __m256 d[kMaxRunners + 1], o[kMaxRunners + 1];
+    alignas(32) float first[2 * kLanes], second[2 * kLanes];
+    for (int pair = 0; pair < kTrials / (2 * kLanes); ++pair) {
+        for (int g = 0; g < 2; ++g) {
             for (int j = 1; j <= n; ++j) {
-                _mm256_store_pd(lane, d[j]);
-                lastScores[j] = float(lane[kLanes - 1]);
+                const __m256i sum = _mm256_add_epi64(s0, s3);
+                const __m256i bits = _mm256_add_epi64(
+                    _mm256_or_si256(_mm256_slli_epi64(sum, 23), _mm256_srli_epi64(sum, 41)), s0);
+                const __m256i t = _mm256_slli_epi64(s1, 17);
+                s2 = _mm256_xor_si256(s2, s0);
+                s3 = _mm256_xor_si256(s3, s1);
+                s1 = _mm256_xor_si256(s1, s2);
+                s0 = _mm256_xor_si256(s0, s3);
+                s2 = _mm256_xor_si256(s2, t);
+                s3 = _mm256_or_si256(_mm256_slli_epi64(s3, 45), _mm256_srli_epi64(s3, 19));
+
+                const __m256i top = _mm256_or_si256(_mm256_srli_epi64(bits, 40), exponent52);
+                const __m256d k = _mm256_sub_pd(_mm256_castsi256_pd(top), two52);
+                const __m256d u = kPlain ? k : _mm256_mul_pd(k, step);
+                const __m256d x = _mm256_add_pd(_mm256_mul_pd(span[j], u), low[j]);
+                const __m256d draw = _mm256_cvtps_pd(_mm256_cvtpd_ps(x));
+                const __m256d whole = _mm256_round_pd(_mm256_add_pd(draw, half),
+                                                      _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+                scores[g][j] = _mm256_cvtpd_ps(whole);
+            }
+        }
+        for (int j = 1; j <= n; ++j) {
+            d[j] = _mm256_set_m128(scores[1][j], scores[0][j]);
+            o[j] = number8[j];
+        }
+        if (pair == kTrials / (2 * kLanes) - 1) {   // lane 3 of the second group: the last trial
+            alignas(16) float lane[kLanes];
+            for (int j = 1; j <= n; ++j) {
+                _mm_store_ps(lane, scores[1][j]);
+                lastScores[j] = lane[kLanes - 1];
             }
         }
 
-        __m256d best = d[1], who = o[1];
+        __m256 best = d[1], who = o[1];
         for (int k = 2; k <= n; ++k) {
-            const __m256d exchange = _mm256_cmp_pd(best, d[k], _CMP_LT_OQ);
-            const __m256d dk = d[k], ok = o[k];
-            d[k] = _mm256_blendv_pd(dk, best, exchange);
-            o[k] = _mm256_blendv_pd(ok, who, exchange);
-            best = _mm256_blendv_pd(best, dk, exchange);
-            who = _mm256_blendv_pd(who, ok, exchange);
+            const __m256 exchange = _mm256_cmp_ps(best, d[k], _CMP_LT_OQ);
+            const __m256 dk = d[k], ok = o[k];
+            d[k] = _mm256_blendv_ps(dk, best, exchange);
+            o[k] = _mm256_blendv_ps(ok, who, exchange);
+            best = _mm256_blendv_ps(best, dk, exchange);
+            who = _mm256_blendv_ps(who, ok, exchange);
         }
-        _mm256_store_pd(first, who);
+        _mm256_store_ps(first, who);
         best = d[2];
         who = o[2];
         for (int k = 3; k <= n; ++k) {
-            const __m256d exchange = _mm256_cmp_pd(best, d[k], _CMP_LT_OQ);
-            best = _mm256_blendv_pd(best, d[k], exchange);
-            who = _mm256_blendv_pd(who, o[k], exchange);
+            const __m256 exchange = _mm256_cmp_ps(best, d[k], _CMP_LT_OQ);
+            best = _mm256_blendv_ps(best, d[k], exchange);
+            who = _mm256_blendv_ps(who, o[k], exchange);
         }
-        _mm256_store_pd(second, who);
-        for (int lane = 0; lane < kLanes; ++lane) counts.add(int(first[lane]), int(second[lane]));
+        _mm256_store_ps(second, who);
+        for (int lane = 0; lane < 2 * kLanes; ++lane) counts.add(int(first[lane]), int(second[lane]));
     }
 }
 
@@ -218,15 +236,24 @@ void SimulateRace(const HorseArray& runners, int16_t n, DrawArray& draws,
 
     Field field;
     field.n = n;
+    field.plain = true;
     for (int j = 1; j <= n; ++j) {
         field.low[j] = runners(j).minFigure;
         field.span[j] = runners(j).maxFigure - runners(j).minFigure;
+        const double lowest = std::fabs(field.low[j]), highest = std::fabs(runners(j).maxFigure);
+        const double span = std::fabs(field.span[j]);
+        field.plain = field.plain && lowest < 0x1.0p22 && highest < 0x1.0p22 &&
+                      (span == 0 || span >= 0x1.0p-990);
     }
     Generator gen[kLanes] = {{seed, 0}, {seed, 1}, {seed, 2}, {seed, 3}};
     Counts counts{winCount.cell.data(), top2Count.cell.data(), &pairCount};
     float last[kMaxRunners + 1];
-    if (path == DrawPath::Avx2 || (path == DrawPath::Best && CpuHasAvx2()))
-        TrialsAvx2(field, gen, counts, last);
+    if (path == DrawPath::Avx2 || (path == DrawPath::Best && CpuHasAvx2())) {
+        if (field.plain)
+            TrialsAvx2<true>(field, gen, counts, last);
+        else
+            TrialsAvx2<false>(field, gen, counts, last);
+    }
     else
         TrialsPortable(field, gen, counts, last);
 
