@@ -68,18 +68,19 @@ std::u16string Str(long value) {
 namespace {
 
 struct Pattern {
-    std::string prefix;
+    std::string_view prefix;
     int required = 0;        // '0' places before the point
     bool point = false;
     int fracRequired = 0;    // '0' places after the point
     int fracOptional = 0;    // '#' places after the point
-    std::string suffix;
+    std::string_view suffix;
 };
 
 Pattern ParsePattern(std::string_view p) {
     Pattern pat;
     size_t i = 0;
-    while (i < p.size() && p[i] != '#' && p[i] != '0' && p[i] != '.') pat.prefix += p[i++];
+    while (i < p.size() && p[i] != '#' && p[i] != '0' && p[i] != '.') ++i;
+    pat.prefix = p.substr(0, i);
     while (i < p.size() && (p[i] == '#' || p[i] == '0')) {
         if (p[i] == '0') ++pat.required;
         ++i;
@@ -92,7 +93,7 @@ Pattern ParsePattern(std::string_view p) {
             ++i;
         }
     }
-    pat.suffix = std::string(p.substr(i));
+    pat.suffix = p.substr(i);
     return pat;
 }
 
@@ -190,14 +191,15 @@ std::u16string FormatWith(double value, int significant, std::string_view patter
         fraction.pop_back();
     bool zero = whole.empty() && fraction.find_first_not_of('0') == std::string::npos;
     if (int(whole.size()) < pat.required) whole.insert(0, size_t(pat.required - int(whole.size())), '0');
-    std::string text;
-    if (value < 0 && !zero) text += '-';
-    text += pat.prefix;
-    text += whole;
-    if (pat.point) text += '.';
-    text += fraction;
-    text += pat.suffix;
-    return std::u16string(text.begin(), text.end());
+    std::u16string text;
+    text.reserve(1 + pat.prefix.size() + whole.size() + 1 + fraction.size() + pat.suffix.size());
+    if (value < 0 && !zero) text += u'-';
+    text.append(pat.prefix.begin(), pat.prefix.end());
+    text.append(whole.begin(), whole.end());
+    if (pat.point) text += u'.';
+    text.append(fraction.begin(), fraction.end());
+    text.append(pat.suffix.begin(), pat.suffix.end());
+    return text;
 }
 
 }  // namespace

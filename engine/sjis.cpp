@@ -182,22 +182,25 @@ std::u16string FromSjis(std::string_view bytes) {
     return out;
 }
 
-std::string ToSjis(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size() * 2);
+void AppendSjis(std::string& out, std::u16string_view text) {
+    const size_t start = out.size();
+    out.resize(start + 2 * text.size());
+    char* p = out.data() + start;
     for (char16_t c : text) {
         if (c < 0x80) {   // plain ASCII needs no look-up; most report pieces are
-            out += char(c);
+            *p++ = char(c);
             continue;
         }
         const uint16_t e = Encoded(c);
-        if ((e >> 8) == 0x01) {
-            out += char(e & 0xFF);
-        } else {
-            out += char(e >> 8);
-            out += char(e & 0xFF);
-        }
+        if ((e >> 8) != 0x01) *p++ = char(e >> 8);
+        *p++ = char(e & 0xFF);
     }
+    out.resize(size_t(p - out.data()));
+}
+
+std::string ToSjis(std::u16string_view text) {
+    std::string out;
+    AppendSjis(out, text);
     return out;
 }
 

@@ -14,6 +14,8 @@ std::u16string FromSjis(std::string_view bytes);
 
 // Encodes to code-page-932 bytes. A character that has no Shift_JIS form becomes "?".
 std::string ToSjis(std::u16string_view text);
+// The same, appended to `out`.
+void AppendSjis(std::string& out, std::u16string_view text);
 
 // UTF-8 for terminals and logs.
 std::string ToUtf8(std::u16string_view text);
