@@ -1,5 +1,6 @@
 #include "numbers.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -43,13 +44,22 @@ double Val(std::string_view text) {
 }
 
 double Val(std::u16string_view text) {
-    std::string ascii;
-    ascii.reserve(text.size());
-    for (char16_t c : text) {
-        if (c >= 0x80) break;
-        ascii += char(c);
+    // Only the leading ASCII can make a number; data-file fields are short.
+    char buffer[64];
+    size_t n = 0;
+    while (n < text.size() && n < sizeof buffer && text[n] < 0x80) {
+        buffer[n] = char(text[n]);
+        ++n;
     }
-    return Val(std::string_view(ascii));
+    if (n == sizeof buffer) {
+        std::string ascii;
+        for (char16_t c : text) {
+            if (c >= 0x80) break;
+            ascii += char(c);
+        }
+        return Val(std::string_view(ascii));
+    }
+    return Val(std::string_view(buffer, n));
 }
 
 int16_t CInt(double value) {
@@ -102,8 +112,7 @@ Pattern ParsePattern(std::string_view p) {
 // The common case without decimal text: when |value| x 10^decimals is plainly away from
 // a half, taking it to `significant` digits first cannot change which way it rounds. (Near
 // a whole number it cannot either: both sides round to that number.)
-bool QuickDecimalDigits(double value, int significant, int decimals, std::string& whole,
-                        std::string& fraction) {
+bool QuickUnits(double value, int significant, int decimals, uint64_t& units) {
     static constexpr double kPow10[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
     const double v = std::fabs(value);
     if (decimals < 0 || decimals > 6 || significant < 3 || significant > 17 || !(v < 1e9) ||
@@ -118,22 +127,40 @@ bool QuickDecimalDigits(double value, int significant, int decimals, std::string
                                          1e-4,  1e-5,  1e-6,  1e-7,  1e-8,  1e-9,
                                          1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15};
     if (std::fabs(frac - 0.5) <= scaled * kMargin[significant]) return false;
-    const uint64_t units = uint64_t(floorPart) + (frac > 0.5 ? 1 : 0);
-    const uint64_t scale = uint64_t(kPow10[decimals]);
-    char digits[24];
-    int n = 0;
-    for (uint64_t w = units / scale; w > 0; w /= 10) digits[n++] = char('0' + w % 10);
-    whole.assign(std::string::size_type(n), '0');
-    for (int i = 0; i < n; ++i) whole[size_t(i)] = digits[n - 1 - i];
-    fraction.assign(size_t(decimals), '0');
-    uint64_t f = units % scale;
-    for (int i = decimals - 1; i >= 0; --i, f /= 10) fraction[size_t(i)] = char('0' + f % 10);
+    units = uint64_t(floorPart) + (frac > 0.5 ? 1 : 0);   // |value| x 10^decimals, rounded
     return true;
 }
 
+// The pattern's text of a value already rounded to `units` x 10^-decimals, straight from
+// the digits.
+std::u16string ComposeUnits(bool negative, uint64_t units, int decimals, const Pattern& pat) {
+    static constexpr uint64_t kScale[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const uint64_t scale = kScale[decimals];
+    char16_t fraction[8];
+    uint64_t f = units % scale;
+    for (int i = decimals - 1; i >= 0; --i, f /= 10) fraction[i] = char16_t(u'0' + f % 10);
+    int fractionLength = decimals;
+    // '#' places after the required ones drop trailing zeros.
+    while (fractionLength > pat.fracRequired && fraction[fractionLength - 1] == u'0') --fractionLength;
+    char16_t whole[24];   // backwards
+    int wholeLength = 0;
+    for (uint64_t w = units / scale; w > 0; w /= 10) whole[wholeLength++] = char16_t(u'0' + w % 10);
+
+    std::u16string text;
+    text.reserve(size_t(2 + std::max(wholeLength, pat.required) + fractionLength) + pat.prefix.size() +
+                 pat.suffix.size());
+    if (negative && units != 0) text += u'-';
+    text.append(pat.prefix.begin(), pat.prefix.end());
+    for (int i = wholeLength; i < pat.required; ++i) text += u'0';
+    for (int i = wholeLength - 1; i >= 0; --i) text += whole[i];
+    if (pat.point) text += u'.';
+    text.append(fraction, size_t(fractionLength));
+    text.append(pat.suffix.begin(), pat.suffix.end());
+    return text;
+}
+
 void DecimalDigits(double value, int significant, int decimals, std::string& whole,
-                   std::string& fraction, bool quick) {
-    if (quick && QuickDecimalDigits(value, significant, decimals, whole, fraction)) return;
+                   std::string& fraction) {
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*e", significant - 1, std::fabs(value));
     // buffer: d.ddddde[+-]xx
@@ -184,8 +211,11 @@ std::u16string FormatWith(double value, int significant, std::string_view patter
     Pattern pat = ParsePattern(pattern);
     if (!std::isfinite(value)) value = 0;
     int decimals = pat.fracRequired + pat.fracOptional;
+    uint64_t units = 0;
+    if (quick && QuickUnits(value, significant, decimals, units))
+        return ComposeUnits(value < 0, units, decimals, pat);
     std::string whole, fraction;
-    DecimalDigits(value, significant, decimals, whole, fraction, quick);
+    DecimalDigits(value, significant, decimals, whole, fraction);
     // '#' places after the required ones drop trailing zeros.
     while (int(fraction.size()) > pat.fracRequired && !fraction.empty() && fraction.back() == '0')
         fraction.pop_back();
