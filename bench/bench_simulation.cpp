@@ -23,17 +23,22 @@ struct Working {
     zenk::PairCells pairKeys, pairHits;
 };
 
-void BM_SimulateRace18(benchmark::State& state) {
+void SimulateFullField(benchmark::State& state, zenk::DrawPath path) {
     const zenk::HorseArray horses = FullField();
     uint64_t seed = 1;
     for (auto _ : state) {
         Working w;
         zenk::SimulateRace(horses, 18, w.draws, w.winCount, w.top2Count, w.order, w.pairCount,
-                           seed++);
+                           seed++, path);
         benchmark::DoNotOptimize(w.winCount);
     }
 }
+
+// The path a run takes on this CPU, and the plain one every CPU can take.
+void BM_SimulateRace18(benchmark::State& state) { SimulateFullField(state, zenk::DrawPath::Best); }
 BENCHMARK(BM_SimulateRace18);
+void BM_SimulateRace18Portable(benchmark::State& state) { SimulateFullField(state, zenk::DrawPath::Portable); }
+BENCHMARK(BM_SimulateRace18Portable);
 
 void BM_RankResults18(benchmark::State& state) {
     const zenk::HorseArray horses = FullField();

@@ -52,7 +52,9 @@ char16_t SurfaceOfTrack(std::u16string_view t) {
 }
 
 float TimeToTenths(std::u16string_view time) {
-    return float(Val(Left(time, 1)) * 600 + Val(Right(time, 3)));
+    const std::u16string_view minutes = time.substr(0, 1);                        // Left(time, 1)
+    const std::u16string_view tenths = time.substr(time.size() < 3 ? 0 : time.size() - 3);   // Right(time, 3)
+    return float(Val(minutes) * 600 + Val(tenths));
 }
 
 void CopyHorseName(Horse& horse, std::string_view record) {

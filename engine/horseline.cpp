@@ -72,7 +72,9 @@ std::u16string HorseLineText(const Horse& horse, const Race& race, int16_t horse
         known ? JockeyName(kisyuCount, kisyu, race.jockeyCode(horseNo).view()) : u"　　　";
     const float weight = known ? race.weight(horseNo) : 0.0f;
 
-    std::u16string s = u" ";
+    std::u16string s;
+    s.reserve(96);   // the whole line, grown once
+    s.append(u" ");
     s.append(ToWide(BracketNumber(runners, horseNo)));
     s.append(u"(").append(RightAlign(Str(horseNo), 2)).append(u")");
     s.append(horse.name.view()).append(u" ");

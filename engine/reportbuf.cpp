@@ -4,7 +4,7 @@
 
 namespace zenk {
 
-void ReportBuffer::write(std::u16string_view piece) { bytes_ += ToSjis(piece); }
+void ReportBuffer::write(std::u16string_view piece) { AppendSjis(bytes_, piece); }
 
 void ReportBuffer::writeLine(std::u16string_view piece) {
     write(piece);

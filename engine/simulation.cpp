@@ -1,5 +1,7 @@
 #include "simulation.h"
 
+#include <immintrin.h>
+
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -48,28 +50,167 @@ inline void ExchangePassBranchless(float* draws, int16_t* order, int j, int n) {
     order[j] = who;
 }
 
-// The largest whole number not above x + 0.5: halves round up, also below zero. The sum
-// is exact in double; the integer path avoids a library call per draw.
-inline float RoundHalfUp(float x) {
-    const double t = double(x) + 0.5;
-    if (t > -9.0e18 && t < 9.0e18) {
-        int64_t i = int64_t(t);
-        if (double(i) > t) --i;
-        return static_cast<float>(i);
+// Adds one trial's first two places to the counts.
+struct Counts {
+    int16_t* win;
+    int16_t* top2;
+    PairCountTable* pair;
+    void add(int first, int second) {
+        ++win[first];
+        ++top2[first];
+        ++top2[second];
+        if (first < second)
+            ++(*pair)(first, second);
+        else
+            ++(*pair)(second, first);
     }
-    return static_cast<float>(std::floor(t));
+};
+
+// A race's runners as the draw needs them.
+struct Field {
+    int n;
+    double low[kMaxRunners + 1];
+    double span[kMaxRunners + 1];
+    // Every figure well inside the whole numbers a single holds exactly, and every span a
+    // normal number or 0: scaling the span by 2^-24 is then exact, and a rounded score is
+    // a single already.
+    bool plain;
+};
+
+// Plain code, one trial after another: lane by lane within each group of kLanes trials,
+// so trial t takes its draws from stream (t - 1) % kLanes as on the vector path.
+void TrialsPortable(const Field& f, Generator (&gen)[kLanes], Counts counts, float* lastScores) {
+    const int n = f.n;
+    float d[kMaxRunners + 1];
+    int16_t o[kMaxRunners + 1];
+    for (int group = 0; group < kTrials / kLanes; ++group) {
+        for (int lane = 0; lane < kLanes; ++lane) {
+            for (int j = 1; j <= n; ++j) {
+                d[j] = DrawScore(f.low[j], f.span[j], gen[lane].next());
+                o[j] = int16_t(j);
+            }
+            if (group == kTrials / kLanes - 1 && lane == kLanes - 1)
+                for (int j = 1; j <= n; ++j) lastScores[j] = d[j];
+            // Only the first two places are counted, and later passes never touch them.
+            ExchangePassBranchless(d, o, 1, n);
+            ExchangePassBranchless(d, o, 2, n);
+            counts.add(o[1], o[2]);
+        }
+    }
+}
+
+// The same trials, kLanes at once: lane i of every vector is the trial of stream i. The
+// draw is the same sequence of double operations as DrawScore (no fused multiply-add),
+// and the two passes select exactly as ExchangePassBranchless does.
+template <bool kPlain>
+__attribute__((target("avx2"))) void TrialsAvx2(const Field& f, Generator (&gen)[kLanes],
+                                                 Counts counts, float* lastScores) {
+    static_assert(kLanes == 4, "one 64-bit stream per lane of a 256-bit vector");
+    const int n = f.n;
+    // Word w of every lane's state in one vector.
+    alignas(32) uint64_t words[4][kLanes];
+    for (int w = 0; w < 4; ++w)
+        for (int lane = 0; lane < kLanes; ++lane) words[w][lane] = gen[lane].word(w);
+    __m256i s0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[0]));
+    __m256i s1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[1]));
+    __m256i s2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[2]));
+    __m256i s3 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[3]));
+    // The top 24 bits as a double: set under the exponent of 2^52, then 2^52 taken away.
+    const __m256i exponent52 = _mm256_set1_epi64x(0x4330000000000000ll);
+    const __m256d two52 = _mm256_set1_pd(0x1.0p52);
+    const __m256d step = _mm256_set1_pd(0x1.0p-24);
+    const __m256d half = _mm256_set1_pd(0.5);
+
+    __m256d low[kMaxRunners + 1], span[kMaxRunners + 1];
+    for (int j = 1; j <= n; ++j) {
+        low[j] = _mm256_set1_pd(f.low[j]);
+        // span x (k x 2^-24) is (span x 2^-24) x k, rounded once either way.
+        span[j] = _mm256_set1_pd(kPlain ? f.span[j] * 0x1.0p-24 : f.span[j]);
+    }
+    // The two passes run over two groups of trials at once, eight singles to a vector: the
+    // scores are whole numbers a single holds, and the passes are chains of dependent
+    // selections, so eight trials per chain halve their cost.
+    static_assert(kTrials % (2 * kLanes) == 0);
+    __m256 number8[kMaxRunners + 1];
+    for (int j = 1; j <= n; ++j) number8[j] = _mm256_set1_ps(float(j));
+    __m128 scores[2][kMaxRunners + 1];
+    __m256 d[kMaxRunners + 1], o[kMaxRunners + 1];
+    alignas(32) float first[2 * kLanes], second[2 * kLanes];
+    for (int pair = 0; pair < kTrials / (2 * kLanes); ++pair) {
+        for (int g = 0; g < 2; ++g) {
+            for (int j = 1; j <= n; ++j) {
+                const __m256i sum = _mm256_add_epi64(s0, s3);
+                const __m256i bits = _mm256_add_epi64(
+                    _mm256_or_si256(_mm256_slli_epi64(sum, 23), _mm256_srli_epi64(sum, 41)), s0);
+                const __m256i t = _mm256_slli_epi64(s1, 17);
+                s2 = _mm256_xor_si256(s2, s0);
+                s3 = _mm256_xor_si256(s3, s1);
+                s1 = _mm256_xor_si256(s1, s2);
+                s0 = _mm256_xor_si256(s0, s3);
+                s2 = _mm256_xor_si256(s2, t);
+                s3 = _mm256_or_si256(_mm256_slli_epi64(s3, 45), _mm256_srli_epi64(s3, 19));
+
+                const __m256i top = _mm256_or_si256(_mm256_srli_epi64(bits, 40), exponent52);
+                const __m256d k = _mm256_sub_pd(_mm256_castsi256_pd(top), two52);
+                const __m256d u = kPlain ? k : _mm256_mul_pd(k, step);
+                const __m256d x = _mm256_add_pd(_mm256_mul_pd(span[j], u), low[j]);
+                const __m256d draw = _mm256_cvtps_pd(_mm256_cvtpd_ps(x));
+                const __m256d whole = _mm256_round_pd(_mm256_add_pd(draw, half),
+                                                      _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+                scores[g][j] = _mm256_cvtpd_ps(whole);
+            }
+        }
+        for (int j = 1; j <= n; ++j) {
+            d[j] = _mm256_set_m128(scores[1][j], scores[0][j]);
+            o[j] = number8[j];
+        }
+        if (pair == kTrials / (2 * kLanes) - 1) {   // lane 3 of the second group: the last trial
+            alignas(16) float lane[kLanes];
+            for (int j = 1; j <= n; ++j) {
+                _mm_store_ps(lane, scores[1][j]);
+                lastScores[j] = lane[kLanes - 1];
+            }
+        }
+
+        __m256 best = d[1], who = o[1];
+        for (int k = 2; k <= n; ++k) {
+            const __m256 exchange = _mm256_cmp_ps(best, d[k], _CMP_LT_OQ);
+            const __m256 dk = d[k], ok = o[k];
+            d[k] = _mm256_blendv_ps(dk, best, exchange);
+            o[k] = _mm256_blendv_ps(ok, who, exchange);
+            best = _mm256_blendv_ps(best, dk, exchange);
+            who = _mm256_blendv_ps(who, ok, exchange);
+        }
+        _mm256_store_ps(first, who);
+        best = d[2];
+        who = o[2];
+        for (int k = 3; k <= n; ++k) {
+            const __m256 exchange = _mm256_cmp_ps(best, d[k], _CMP_LT_OQ);
+            best = _mm256_blendv_ps(best, d[k], exchange);
+            who = _mm256_blendv_ps(who, o[k], exchange);
+        }
+        _mm256_store_ps(second, who);
+        for (int lane = 0; lane < 2 * kLanes; ++lane) counts.add(int(first[lane]), int(second[lane]));
+    }
 }
 
 }  // namespace
 
-void Generator::reseed(uint64_t seed) {
-    uint64_t state = seed;
-    const uint64_t a = SplitMix(state);
-    const uint64_t b = SplitMix(state);
-    s_[0] = uint32_t(a);
-    s_[1] = uint32_t(a >> 32);
-    s_[2] = uint32_t(b);
-    s_[3] = uint32_t(b >> 32);
+float DrawScore(double low, double span, float u) {
+    const double product = span * double(u);
+    const float draw = static_cast<float>(product + low);
+    return static_cast<float>(std::floor(double(draw) + 0.5));
+}
+
+bool CpuHasAvx2() {
+    static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+Generator::Generator(uint64_t seed, int lane) {
+    // Lane i takes outputs 4i to 4i + 3 of the seed's splitmix64 sequence.
+    uint64_t state = seed + uint64_t(4 * lane) * 0x9E3779B97F4A7C15ull;
+    for (uint64_t& word : s_) word = SplitMix(state);
     if ((s_[0] | s_[1] | s_[2] | s_[3]) == 0) s_[0] = 1;   // the one state that never moves
 }
 
@@ -90,50 +231,38 @@ uint64_t DerivedSeed(uint64_t fixedSeed, std::string_view archiveKey, int raceIn
 
 void SimulateRace(const HorseArray& runners, int16_t n, DrawArray& draws,
                   CountArray& winCount, CountArray& top2Count, CountArray& order,
-                  PairCountTable& pairCount, uint64_t seed) {
+                  PairCountTable& pairCount, uint64_t seed, DrawPath path) {
     if (n < 2 || n > kMaxRunners) return;
 
-    // Each draw is (high - low) * u + low in extended precision, rounded once to a
-    // single; the per-runner parts do not change between trials.
-    long double low[kMaxRunners + 1];
-    long double span[kMaxRunners + 1];
+    Field field;
+    field.n = n;
+    field.plain = true;
     for (int j = 1; j <= n; ++j) {
-        low[j] = runners(j).minFigure;
-        span[j] = static_cast<long double>(runners(j).maxFigure) - low[j];
+        field.low[j] = runners(j).minFigure;
+        field.span[j] = runners(j).maxFigure - runners(j).minFigure;
+        const double lowest = std::fabs(field.low[j]), highest = std::fabs(runners(j).maxFigure);
+        const double span = std::fabs(field.span[j]);
+        field.plain = field.plain && lowest < 0x1.0p22 && highest < 0x1.0p22 &&
+                      (span == 0 || span >= 0x1.0p-990);
     }
-
-    // The trial works on local cells, which the compiler keeps apart from the counts.
-    float d[kMaxRunners + 1];
-    int16_t o[kMaxRunners + 1];
-    Generator gen(seed);
-    for (int trial = 1; trial <= kTrials; ++trial) {
-        for (int j = 1; j <= n; ++j) {
-            const float u = gen.next();
-            d[j] = RoundHalfUp(static_cast<float>(span[j] * u + low[j]));
-            o[j] = int16_t(j);
-        }
-
-        // Only the first two places are counted, and later passes never touch them; the
-        // last trial is sorted in full because its order is left to the caller.
-        if (trial == kTrials) {
-            for (int j = 1; j <= n - 1; ++j) ExchangePass(d, o, j, n);
-        } else {
-            ExchangePassBranchless(d, o, 1, n);
-            ExchangePassBranchless(d, o, 2, n);
-        }
-
-        const int first = o[1];
-        const int second = o[2];
-        ++winCount(first);
-        ++top2Count(first);
-        ++top2Count(second);
-        if (first < second)
-            ++pairCount(first, second);
+    Generator gen[kLanes] = {{seed, 0}, {seed, 1}, {seed, 2}, {seed, 3}};
+    Counts counts{winCount.cell.data(), top2Count.cell.data(), &pairCount};
+    float last[kMaxRunners + 1];
+    if (path == DrawPath::Avx2 || (path == DrawPath::Best && CpuHasAvx2())) {
+        if (field.plain)
+            TrialsAvx2<true>(field, gen, counts, last);
         else
-            ++pairCount(second, first);
+            TrialsAvx2<false>(field, gen, counts, last);
     }
+    else
+        TrialsPortable(field, gen, counts, last);
+
+    // The last trial sorted in full: its order and scores are left to the caller.
+    int16_t o[kMaxRunners + 1];
+    for (int j = 1; j <= n; ++j) o[j] = int16_t(j);
+    for (int j = 1; j <= n - 1; ++j) ExchangePass(last, o, j, n);
     for (int j = 1; j <= n; ++j) {
-        draws(j) = d[j];
+        draws(j) = last[j];
         order(j) = o[j];
     }
 }

@@ -36,29 +36,47 @@ inline void SwapValues(T& a, T& b) {
     b = copy;
 }
 
-// xoshiro128+ seeded through splitmix64: small, fast, and its top 24 bits make a
-// uniform single in [0, 1) with every representable step equally likely.
+// xoshiro256++, one stream per lane of trials. A race draws from kLanes streams at once,
+// trial t from lane (t - 1) % kLanes, each stream seeded from the race's seed through
+// splitmix64. The top 24 bits of an output make a uniform single in [0, 1) with every
+// representable step equally likely.
+inline constexpr int kLanes = 4;
+static_assert(kTrials % kLanes == 0);
+
 class Generator {
 public:
-    explicit Generator(uint64_t seed) { reseed(seed); }
-    void reseed(uint64_t seed);
-    uint32_t nextBits() {
-        const uint32_t result = s_[0] + s_[3];
-        const uint32_t t = s_[1] << 9;
+    Generator(uint64_t seed, int lane);
+    uint64_t nextBits() {
+        const uint64_t result = Rotl(s_[0] + s_[3], 23) + s_[0];
+        const uint64_t t = s_[1] << 17;
         s_[2] ^= s_[0];
         s_[3] ^= s_[1];
         s_[1] ^= s_[2];
         s_[0] ^= s_[3];
         s_[2] ^= t;
-        s_[3] = (s_[3] << 11) | (s_[3] >> 21);
+        s_[3] = Rotl(s_[3], 45);
         return result;
     }
     // Uniform 32-bit float, 0 included, 1 excluded.
-    float next() { return float(nextBits() >> 8) * 0x1.0p-24f; }
+    float next() { return float(nextBits() >> 40) * 0x1.0p-24f; }
+    uint64_t word(int i) const { return s_[i]; }
 
 private:
-    uint32_t s_[4];
+    static uint64_t Rotl(uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+    uint64_t s_[4];
 };
+
+// One runner's score in one trial: (high - low) x u + low in double, rounded to a single,
+// then rounded half up to a whole number (the largest whole number not above it + 0.5,
+// also below zero: -2.5 counts as -2), still a single. span is high - low in double.
+// The product and the sum are rounded separately on every path (the file is built without
+// contracting them into one fused step).
+float DrawScore(double low, double span, float u);
+
+// How the draws of a race are computed: the vector unit where the CPU has AVX2, plain
+// code otherwise. Both give the same counts for the same seed.
+enum class DrawPath { Best, Portable, Avx2 };
+bool CpuHasAvx2();
 
 // A fresh seed for every call: the high-resolution clock mixed with a per-process
 // counter, so two races started within one clock tick still draw different sequences.
@@ -74,7 +92,7 @@ uint64_t DerivedSeed(uint64_t fixedSeed, std::string_view archiveKey, int raceIn
 // second place to count and leaves every array untouched.
 void SimulateRace(const HorseArray& runners, int16_t n, DrawArray& draws,
                   CountArray& winCount, CountArray& top2Count, CountArray& order,
-                  PairCountTable& pairCount, uint64_t seed);
+                  PairCountTable& pairCount, uint64_t seed, DrawPath path = DrawPath::Best);
 
 // The same, seeded from the clock.
 void SimulateRace(const HorseArray& runners, int16_t n, DrawArray& draws,

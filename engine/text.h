@@ -1,4 +1,6 @@
-// Text and number rules shared by every reader and report writer.
+// Text and number rules shared by every reader and report writer. This header brings in
+// the three parts that have files of their own (Shift_JIS, the full-width form, numbers)
+// and holds the character rules and the fixed-length text fields.
 //
 // Text is UTF-16 in memory and Shift_JIS (code page 932) in every file. Report widths
 // are Shift_JIS bytes: a full-width character counts 2, a half-width one 1.
@@ -9,41 +11,11 @@
 #include <string>
 #include <string_view>
 
+#include "fullwidth.h"
+#include "numbers.h"
+#include "sjis.h"
+
 namespace zenk {
-
-// ---- Shift_JIS ----------------------------------------------------------------------
-
-// Decodes code-page-932 bytes. A byte sequence that is not valid Shift_JIS becomes "?"
-// per byte, so a damaged field never stops a run.
-std::u16string FromSjis(std::string_view bytes);
-
-// Encodes to code-page-932 bytes. A character that has no Shift_JIS form becomes "?".
-std::string ToSjis(std::u16string_view text);
-
-// UTF-8 for terminals and logs.
-std::string ToUtf8(std::u16string_view text);
-std::u16string FromUtf8(std::string_view text);
-
-// Width of the text in Shift_JIS bytes.
-int SjisWidth(std::u16string_view text);
-
-// The first n Shift_JIS bytes of the text (LeftB of the Shift_JIS form). A double-byte
-// character that the cut would split is dropped whole.
-std::u16string LeftBytes(std::u16string_view text, int n);
-// The last n Shift_JIS bytes of the text, dropping a split character likewise.
-std::u16string RightBytes(std::u16string_view text, int n);
-
-// ---- Full-width conversion -----------------------------------------------------------
-
-// The value's plain text, trimmed of spaces, with every half-width character replaced by
-// its full-width form: "0"-"9" to "０"-"９", ASCII letters and symbols to their
-// full-width forms, the space to "　", half-width katakana to full-width katakana (a
-// following voiced or semi-voiced mark joins the kana before it). Code page 932 writes
-// a few ASCII symbols with characters that are not the plain U+FFxx twins:
-//   "  -> ”  (U+201D)    '  -> ’  (U+2019)    \  -> ＼ (U+FF3C)    ~  -> ～ (U+FF5E)
-// Full-width characters stay as they are.
-std::u16string ToWide(std::u16string_view value);
-std::u16string ToWide(long value);
 
 // ---- Characters ---------------------------------------------------------------------
 
@@ -57,34 +29,6 @@ std::u16string RTrimSpaces(std::u16string_view text);
 std::u16string LTrimSpaces(std::u16string_view text);
 std::u16string Spaces(int n);
 std::u16string Repeat(char16_t c, int n);
-
-// ---- Numbers ------------------------------------------------------------------------
-
-// The lenient decimal read of data files: leading blanks skipped, an optional sign,
-// digits with an optional decimal point and exponent, stopping at the first character
-// that cannot continue the number; no digits gives 0.
-double Val(std::string_view text);
-double Val(std::u16string_view text);
-
-// Conversion to a 16-bit Integer: round half to even; values outside the range clamp
-// to its ends (a data file can hold any digits).
-int16_t CInt(double value);
-
-// Decimal text of a whole number without a leading space ("12", "-3").
-std::u16string Str(long value);
-
-// The report number formats: "#0.0", "##0", "###", "0", "#", " ###.#" and the like.
-// A pattern is an optional literal prefix, then digit places ('#' optional, '0'
-// required), optionally '.' and fraction places. The value is rounded half away from
-// zero at the shown precision, as decimal text: a Double is first taken to 15
-// significant digits, a Single to 7, as the display of those types does.
-std::u16string FormatDouble(double value, std::string_view pattern);
-std::u16string FormatSingle(float value, std::string_view pattern);
-// The same, always through the full decimal text (FormatDouble and FormatSingle take a
-// quicker road when a value is plainly away from a half); for checking that road.
-std::u16string FormatByDecimalText(double value, int significant, std::string_view pattern);
-// The text format " @": the prefix before '@' followed by the text.
-std::u16string FormatText(std::u16string_view text, std::string_view pattern);
 
 // Right-aligns the text in n characters: padded with spaces on the left, cut to its
 // last n characters when longer.

@@ -27,11 +27,13 @@ HorseArray Field(const std::vector<std::pair<double, double>>& ranges) {
 }
 
 // The race exactly as described: draw, round, full exchange sort of every trial, count.
+// Trial t draws from stream (t - 1) % kLanes of the seed.
 void ReferenceRace(const HorseArray& h, int n, RaceArrays& r, uint64_t seed) {
-    Generator gen(seed);
+    std::vector<Generator> gen;
+    for (int lane = 0; lane < kLanes; ++lane) gen.emplace_back(seed, lane);
     for (int trial = 1; trial <= kTrials; ++trial) {
         for (int j = 1; j <= n; ++j) {
-            const float u = gen.next();
+            const float u = gen[size_t((trial - 1) % kLanes)].next();
             const long double x =
                 (static_cast<long double>(h(j).maxFigure) - static_cast<long double>(h(j).minFigure)) * u +
                 static_cast<long double>(h(j).minFigure);
@@ -54,6 +56,15 @@ void ReferenceRace(const HorseArray& h, int n, RaceArrays& r, uint64_t seed) {
     }
 }
 
+// The portable path always; the vector path where this CPU has it.
+std::vector<DrawPath> Paths() {
+    std::vector<DrawPath> paths = {DrawPath::Portable};
+    if (CpuHasAvx2()) paths.push_back(DrawPath::Avx2);
+    return paths;
+}
+
+const char* Name(DrawPath path) { return path == DrawPath::Avx2 ? "AVX2" : "portable"; }
+
 TEST(SimulateRace, FixedScoresAndTiesFollowTheExchangeSort) {
     struct Case {
         const char* what;
@@ -72,16 +83,15 @@ TEST(SimulateRace, FixedScoresAndTiesFollowTheExchangeSort) {
         {"a later exchange moves runner 3 past runner 2", {{1, 1}, {2, 2}, {2, 2}, {3, 3}},
          {4, 3, 2, 1}, {3, 2, 2, 1}},
     };
+    for (DrawPath path : Paths())
     for (const auto& c : cases) {
         const int n = int(c.ranges.size());
         RaceArrays r;
         SimulateRace(Field(c.ranges), int16_t(n), r.draws, r.winCount, r.top2Count, r.order,
-                     r.pairCount, 7);
-        RaceArrays ref;
-        ReferenceRace(Field(c.ranges), n, ref, 7);
+                     r.pairCount, 7, path);
         for (int j = 1; j <= n; ++j) {
-            EXPECT_EQ(r.order(j), c.order[size_t(j - 1)]) << c.what << ", position " << j;
-            EXPECT_EQ(r.draws(j), c.draws[size_t(j - 1)]) << c.what << ", position " << j;
+            EXPECT_EQ(r.order(j), c.order[size_t(j - 1)]) << c.what << ", position " << j << ", " << Name(path);
+            EXPECT_EQ(r.draws(j), c.draws[size_t(j - 1)]) << c.what << ", position " << j << ", " << Name(path);
         }
         // Fixed scores: the same two runners take the first two places in every trial.
         const int first = c.order[0], second = c.order[1];
@@ -106,17 +116,20 @@ TEST(SimulateRace, MatchesTheFullProcedureOnRandomRaces) {
             h(j).maxFigure = low + width;
         }
         const uint64_t seed = DerivedSeed(99, "9805175", race);
-        RaceArrays got, want;
-        SimulateRace(h, int16_t(n), got.draws, got.winCount, got.top2Count, got.order,
-                     got.pairCount, seed);
+        RaceArrays want;
         ReferenceRace(h, n, want, seed);
-
-        EXPECT_EQ(got.draws.cell, want.draws.cell) << "race " << race << ", n " << n;
-        EXPECT_EQ(got.order.cell, want.order.cell) << "race " << race;
-        EXPECT_EQ(got.winCount.cell, want.winCount.cell) << "race " << race;
-        EXPECT_EQ(got.top2Count.cell, want.top2Count.cell) << "race " << race;
-        EXPECT_EQ(got.pairCount.cell, want.pairCount.cell) << "race " << race;
-
+        for (DrawPath path : Paths()) {
+            RaceArrays got;
+            SimulateRace(h, int16_t(n), got.draws, got.winCount, got.top2Count, got.order,
+                         got.pairCount, seed, path);
+            const std::string what = "race " + std::to_string(race) + ", n " + std::to_string(n) + ", " + Name(path);
+            EXPECT_EQ(got.draws.cell, want.draws.cell) << what;
+            EXPECT_EQ(got.order.cell, want.order.cell) << what;
+            EXPECT_EQ(got.winCount.cell, want.winCount.cell) << what;
+            EXPECT_EQ(got.top2Count.cell, want.top2Count.cell) << what;
+            EXPECT_EQ(got.pairCount.cell, want.pairCount.cell) << what;
+        }
+        const RaceArrays& got = want;
         int wins = 0, top2 = 0, pairs = 0;
         for (int j = 1; j <= n; ++j) wins += got.winCount(j), top2 += got.top2Count(j);
         for (int a = 1; a <= n; ++a)
@@ -125,6 +138,75 @@ TEST(SimulateRace, MatchesTheFullProcedureOnRandomRaces) {
         EXPECT_EQ(top2, 2 * kTrials);
         EXPECT_EQ(pairs, kTrials);
     }
+}
+
+// Figures as the rating gives them (hundredths, scaled by 0.92, far apart, negative, huge):
+// both paths draw the same scores and count the same trials.
+TEST(SimulateRace, BothPathsAgreeOnAnyFigures) {
+    if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this CPU: only the portable path runs";
+    std::mt19937 rng(19980517);
+    for (int race = 0; race < 300; ++race) {
+        const int n = std::uniform_int_distribution<int>(2, 18)(rng);
+        HorseArray h;
+        for (int j = 1; j <= n; ++j) {
+            const int kind = std::uniform_int_distribution<int>(0, 5)(rng);
+            double low = std::uniform_int_distribution<int>(2000, 12000)(rng) / 100.0;
+            double high = low + std::uniform_int_distribution<int>(0, 4000)(rng) / 100.0;
+            if (kind == 1) low *= 0.92;
+            if (kind == 2) low = -low;
+            if (kind == 3) low = high = 0;
+            if (kind == 4) low *= 1e7, high *= 1e7;
+            h(j).minFigure = low;
+            h(j).maxFigure = high;
+        }
+        RaceArrays a, b;
+        const uint64_t seed = DerivedSeed(3, "9805175", race);
+        SimulateRace(h, int16_t(n), a.draws, a.winCount, a.top2Count, a.order, a.pairCount, seed,
+                     DrawPath::Portable);
+        SimulateRace(h, int16_t(n), b.draws, b.winCount, b.top2Count, b.order, b.pairCount, seed,
+                     DrawPath::Avx2);
+        EXPECT_EQ(a.draws.cell, b.draws.cell) << "race " << race;
+        EXPECT_EQ(a.order.cell, b.order.cell) << "race " << race;
+        EXPECT_EQ(a.winCount.cell, b.winCount.cell) << "race " << race;
+        EXPECT_EQ(a.top2Count.cell, b.top2Count.cell) << "race " << race;
+        EXPECT_EQ(a.pairCount.cell, b.pairCount.cell) << "race " << race;
+    }
+}
+
+// The score of every uniform value the generator can give, in double against extended
+// precision. They differ only where the double sum lands exactly on the single midpoint
+// just below a half, k + 0.5 - 2^(e-24) for the single's exponent e: that midpoint then
+// rounds to k + 0.5 (the even neighbour) and counts k + 1, while the unrounded value lies
+// below it and extended precision keeps it below, giving k. A value must fall within
+// about 2^-46 of that one point for this, so the distribution of scores is unchanged.
+TEST(DrawScore, AgreesWithExtendedPrecisionOverEveryUniformValue) {
+    const std::vector<std::pair<double, double>> pairs = {
+        {0, 0},         {0, 2},       {1, 2},         {0, 4},         {71.5, 71.5},
+        {71.49, 71.49}, {-2.5, -2.5}, {80, 90},       {85.66, 95.66}, {55.3, 61.7},
+        {92, 95},       {-3.2, 4.7},  {30.55, 90.66}, {0.92 * 97.31, 101.07},
+        {63.18, 63.19}, {-200.25, 300.75},
+    };
+    long explained = 0;
+    for (auto [low, high] : pairs) {
+        const long double lowX = low, spanX = static_cast<long double>(high) - lowX;
+        const double span = high - low;
+        for (uint32_t bits = 0; bits < (1u << 24); ++bits) {
+            const float u = float(bits) * 0x1.0p-24f;
+            const float extended = static_cast<float>(std::floor(double(static_cast<float>(spanX * u + lowX)) + 0.5));
+            const float score = DrawScore(low, span, u);
+            if (score == extended) continue;
+            const double sum = span * double(u) + low;   // what the double draw rounds
+            const float half = score - 0.5f;
+            const bool midpointBelowHalf =
+                score == extended + 1 && sum < double(half) &&
+                sum == (double(half) + double(std::nextafter(half, -INFINITY))) / 2;
+            EXPECT_TRUE(midpointBelowHalf) << "figures " << low << " to " << high << ", u " << u
+                                           << ": extended " << extended << ", double " << score;
+            explained += midpointBelowHalf;
+        }
+    }
+    // 55.3 to 61.7 meets the midpoint three times (below 55.5, 56.5 and 57.5).
+    EXPECT_EQ(explained, 3);
 }
 
 TEST(SimulateRace, WinAndPairSharesMatchExactProbabilities) {
@@ -157,7 +239,7 @@ TEST(SimulateRace, WinAndPairSharesMatchExactProbabilities) {
     for (int race = 0; race < races; ++race) {
         RaceArrays r;
         SimulateRace(h, 3, r.draws, r.winCount, r.top2Count, r.order, r.pairCount,
-                     DerivedSeed(1998, "9805175", race));
+                     DerivedSeed(1998, "9805175", race), race % 2 ? DrawPath::Portable : DrawPath::Best);
         for (int j = 1; j <= 3; ++j) wins[j] += r.winCount(j);
         for (int a = 1; a <= 3; ++a)
             for (int b = a + 1; b <= 3; ++b) pairs[a][b] += r.pairCount(a, b);
@@ -196,12 +278,12 @@ TEST(Seeds, ClockSeedsNeverRepeatAndDerivedSeedsAreStable) {
                                          DerivedSeed(5, "9805176", 3), DerivedSeed(6, "9805175", 3)};
     EXPECT_EQ(distinct.size(), 4u);
 
-    // Two seeds, two sequences; and every value in [0, 1).
-    Generator a(1), b(2);
+    // Two seeds, two sequences; two lanes of one seed, two sequences; every value in [0, 1).
+    Generator a(1, 0), b(2, 0), c(1, 1);
     int same = 0;
     for (int i = 0; i < 1000; ++i) {
-        const float x = a.next(), y = b.next();
-        same += x == y;
+        const float x = a.next(), y = b.next(), z = c.next();
+        same += (x == y) + (x == z);
         EXPECT_GE(x, 0.0f);
         EXPECT_LT(x, 1.0f);
     }

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The speed of predicting meetings, from one run:
+#   1. a whole meeting against its extraction alone (Google Benchmark, BM_PredictMeeting
+#      and BM_ExtractMeetingArchive in one run, medians of 5): goal at most 2.0 times;
+#   2. 100 generated meetings through one `zenk-cli predict`: time and peak memory
+#      (maximum resident set, /usr/bin/time -v): goal at most 20 MB;
+#   3. 1,000 to 10,000 meetings through one `zenk-cli predict`: time per meeting stays
+#      the same (time grows linearly) and peak memory stays flat.
+# The 10,000 meetings are hard links to the 100 generated archives under new keys, so
+# they cost no disk space beyond their reports (about 20 KB a meeting, removed after
+# each step). The generated folder needs jlha (tools/make-sample.sh).
+#
+#   bench/bench.sh               builds in $BUILD_DIR (default build)
+#   bench/bench.sh --quick       steps of 1,000 and 2,000 meetings only
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+steps="1000 2000 5000 10000"
+if [ "${1:-}" = "--quick" ]; then
+    steps="1000 2000"
+elif [ $# -gt 0 ]; then
+    echo "usage: bench/bench.sh [--quick]" >&2
+    exit 2
+fi
+
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$build" -j2 --target zenk-cli zenk_bench >/dev/null
+cli=$build/cli/zenk-cli
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# ---- 1. A meeting against its extraction ---------------------------------------------
+"$build/bench/zenk_bench" --benchmark_filter='^BM_(PredictMeeting|ExtractMeetingArchive)$' \
+    --benchmark_repetitions=5 --benchmark_out="$work/meeting.json" \
+    --benchmark_out_format=json >/dev/null 2>&1
+python3 - "$work/meeting.json" <<'PY'
+import json, sys
+runs = json.load(open(sys.argv[1]))["benchmarks"]
+def median(name, field):
+    for r in runs:
+        if r.get("run_name") == name and r.get("aggregate_name") == "median":
+            scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[r["time_unit"]]
+            return r[field] * scale
+    raise SystemExit("no median for " + name)
+meeting_cpu, extract_cpu = median("BM_PredictMeeting", "cpu_time"), median("BM_ExtractMeetingArchive", "cpu_time")
+meeting_real, extract_real = median("BM_PredictMeeting", "real_time"), median("BM_ExtractMeetingArchive", "real_time")
+print(f"meeting {meeting_cpu:.3f} ms, extraction {extract_cpu:.3f} ms (CPU, medians of 5): "
+      f"ratio {meeting_cpu / extract_cpu:.2f} (goal at most 2.0; wall clock {meeting_real / extract_real:.2f})")
+PY
+
+# ---- 2. 100 generated meetings ---------------------------------------------------------
+bash "$root/tools/make-sample.sh" --big "$work/big" >/dev/null
+app() {   # a fresh application folder with the tables and no archives
+    rm -rf "$work/app"
+    mkdir -p "$work/app/JraData" "$work/app/WFILE" "$work/app/KFILE"
+    cp "$work/big/KIJUN.DAT" "$work/big/ZENK.DAT" "$work/big/KISYU.DAT" "$work/app/"
+}
+predict() {   # prints seconds and peak memory in MB of one zenk-cli predict
+    /usr/bin/time -v -o "$work/time" "$cli" predict --app-folder "$work/app" --seed 1 >/dev/null 2>"$work/err" || {
+        cat "$work/err" >&2
+        exit 1
+    }
+    awk -F': ' '/Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; ++i) s = s * 60 + t[i] }
+                /Maximum resident set size/ { kb = $2 }
+                END { printf "%.2f %.1f\n", s, kb / 1024 }' "$work/time"
+}
+app
+cp "$work"/big/JraData/*.lzh "$work/app/JraData/"
+read -r seconds mb < <(predict)
+echo "100 meetings through one zenk-cli predict: ${seconds} s, peak memory ${mb} MB (goal at most 20 MB)"
+
+# ---- -j 2 against -j 1 ----------------------------------------------------------------
+# To be added with batches (zenk-cli predict -j N): the same 100 meetings with -j 1 and
+# -j 2, their times, the speed-up (goal at least 1.7) and the peak memory of -j 2 (goal
+# at most 30 MB).
+
+# ---- 3. 1,000 to 10,000 meetings -------------------------------------------------------
+echo "meetings  seconds  ms/meeting  peak MB"
+for n in $steps; do
+    app
+    # Meeting i is generated archive i mod 100 under a key of its own, with the place
+    # digit of its archive: 28 days, 12 months, years from 10 on.
+    python3 - "$work/big/JraData" "$work/app/JraData" "$n" <<'PY'
+import os, sys
+src, dest, n = sys.argv[1], sys.argv[2], int(sys.argv[3])
+archives = sorted(f for f in os.listdir(src) if f.endswith(".lzh"))
+for i in range(n):
+    a = archives[i % len(archives)]
+    key = "%02d%02d%02d%s" % (10 + i // 336, 1 + (i // 28) % 12, 1 + i % 28, a[6])
+    os.link(os.path.join(src, a), os.path.join(dest, key + ".lzh"))
+PY
+    read -r seconds mb < <(predict)
+    awk -v n="$n" -v s="$seconds" -v m="$mb" 'BEGIN { printf "%8d  %7.2f  %10.2f  %7.1f\n", n, s, s * 1000 / n, m }'
+done
+rm -rf "$work/app"
