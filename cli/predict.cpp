@@ -63,6 +63,7 @@ int Predict(std::vector<std::string> args) {
     }
     std::string appFolder;
     if (!TakeAppFolder(args, appFolder)) return kUsage;
+    if (!HasTables(appFolder)) return kFailed;
 
     RunOptions options;
     ScratchCollection scratches;

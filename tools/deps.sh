@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
 
   fonts-noto-cjk
+  qt6-translations-l10n qt6-qpa-plugins librsvg2-bin x11-utils
   xvfb xauth poppler-utils
 )
 

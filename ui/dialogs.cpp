@@ -2,18 +2,44 @@
 
 #include <QDialog>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
+#include <QPushButton>
 #include <QFontDialog>
+#include <QLibraryInfo>
+#include <QTranslator>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QProcess>
+#include <vector>
 
 #include "HelpViewer.h"
 #include "port.h"
 #include "registry.h"
 
 namespace zenk {
+
+bool LoadQtTranslations() {
+    // Kept for the life of the application; loaded once however often this is called.
+    static QTranslator* translator = nullptr;
+    if (translator) return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    if (!t->load(QStringLiteral("qtbase_ja"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete t;
+        return false;
+    }
+    QCoreApplication::installTranslator(t);
+    translator = t;
+    return true;
+}
+
+void PrepareApplication(const QString& appName) {
+    QCoreApplication::setApplicationName(appName);
+    QCoreApplication::setApplicationVersion(QStringLiteral(ZENK_VERSION));
+    LoadQtTranslations();
+}
 
 Dialogs::Dialogs() = default;
 Dialogs::~Dialogs() {
@@ -26,6 +52,28 @@ QMessageBox::StandardButton Dialogs::message(QWidget* parent, const QString& tex
     QMessageBox box(icon, title, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
+}
+
+int Dialogs::choose(QWidget* parent, const QString& text, const QString& title, QMessageBox::Icon icon,
+                    const QStringList& buttons, int defaultIndex) {
+    QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+    std::vector<QAbstractButton*> made;
+    for (const QString& caption : buttons) made.push_back(box.addButton(caption, QMessageBox::AcceptRole));
+    if (defaultIndex >= 0 && defaultIndex < int(made.size()))
+        box.setDefaultButton(static_cast<QPushButton*>(made[size_t(defaultIndex)]));
+    box.exec();
+    for (size_t i = 0; i < made.size(); ++i)
+        if (box.clickedButton() == made[i]) return int(i);
+    return -1;
+}
+
+QString Dialogs::chooseFolder(QWidget* parent, const QString& title, const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, title, start);
+}
+
+QStringList Dialogs::chooseFiles(QWidget* parent, const QString& title, const QString& start,
+                                 const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent, title, start, filter);
 }
 
 bool Dialogs::chooseFont(QWidget* parent, QFont& font, QString&) {

@@ -1,12 +1,15 @@
 #include "frmYosou.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QShowEvent>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include "AddArchives.h"
 #include "YosouHost.h"
 #include "frmTORIKESI.h"
 #include "frmZenk.h"
@@ -67,6 +70,7 @@ frmYosou::frmYosou(QWidget* parent, Dialogs& dialogs, const std::string& appFold
     setObjectName(QStringLiteral("frmYosou"));
     setWindowTitle(QStringLiteral("予想"));
     setFixedSize(Px(4590), Px(3990));
+    setAcceptDrops(true);
 
     lstJraData = new QListWidget(this);
     lstJraData->setObjectName(QStringLiteral("lstJraData"));
@@ -113,6 +117,24 @@ frmYosou::~frmYosou() = default;
 void frmYosou::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!e->spontaneous()) Form_Load();
+}
+
+void frmYosou::dragEnterEvent(QDragEnterEvent* e) {
+    if (!running_ && cmdDel->isEnabled() && !DroppedArchives(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void frmYosou::dropEvent(QDropEvent* e) {
+    QStringList files = DroppedArchives(e->mimeData());
+    if (running_ || !cmdDel->isEnabled() || files.isEmpty()) return;
+    e->acceptProposedAction();
+    // Ticks are kept for the archives that were already listed.
+    QStringList ticks;
+    for (int i = 0; i < lstJraData->count(); ++i)
+        if (ticked(i)) ticks << lstJraData->item(i)->text();
+    if (AddArchives(this, dialogs_, appFolder_, files) == 0) return;
+    Form_Load();
+    for (int i = 0; i < lstJraData->count(); ++i)
+        if (ticks.contains(lstJraData->item(i)->text())) lstJraData->item(i)->setCheckState(Qt::Checked);
 }
 
 void frmYosou::Form_Load() {
@@ -222,7 +244,7 @@ void frmYosou::cmdDel_Click() {
 
 void InstallPredictionDialog(frmZenk& window, ScratchCollection& scratches) {
     window.setPredictionDialog([&window, &scratches](QWidget* owner) {
-        frmYosou dialog(owner, window.dialogs(), AppFolder, scratches);
+        frmYosou dialog(owner, window.dialogs(), window.appFolder(), scratches);
         window.dialogs().showModal(&dialog);
     });
 }

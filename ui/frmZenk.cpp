@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QStatusBar>
 #include <QFile>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -13,7 +17,9 @@
 #include <QToolTip>
 #include <cmath>
 
+#include "AddArchives.h"
 #include "ZenkPrint.h"
+#include "appfolder.h"
 #include "fonts.h"
 #include "frmAbout.h"
 #include "paths.h"
@@ -21,8 +27,6 @@
 #include "text.h"
 
 namespace zenk {
-
-std::string AppFolder;
 
 namespace {
 
@@ -101,13 +105,18 @@ void ZenkSurface::resizeEvent(QResizeEvent* e) {
 frmZenk::frmZenk(ZenkOptions options) : options_(std::move(options)) {
     if (!options_.dialogs) ownDialogs_ = std::make_unique<Dialogs>();
     dialogs_ = options_.dialogs ? options_.dialogs : ownDialogs_.get();
-    dialogs_->setHelpFolders({options_.appFolder, QCoreApplication::applicationDirPath()});
     setObjectName(QStringLiteral("frmZenk"));
     setWindowTitle(AppTitle());
     setWindowIcon(AppIcon());
+    setAcceptDrops(true);
     InstallFontSubstitutes();
     buildControls();
     buildMenus();
+    lblFolder = new QLabel(this);
+    lblFolder->setObjectName(QStringLiteral("lblFolder"));
+    statusBar()->addPermanentWidget(lblFolder, 1);
+    statusBar()->setSizeGripEnabled(true);
+    setAppFolder(options_.appFolder, false);
     resize(Px(kDesignWidth), Px(kDesignHeight));
 }
 
@@ -173,6 +182,10 @@ void frmZenk::buildMenus() {
     mnuPrint = item(mnuFile, "mnuPrint", QStringLiteral("印刷(&P)"), &frmZenk::mnuPrint_Click,
                     QKeySequence(Qt::CTRL | Qt::Key_P));
     mnuFile->addSeparator();
+    mnuFileFolder = item(mnuFile, "mnuFileFolder", QStringLiteral("データフォルダーの選択(&D)..."),
+                         &frmZenk::mnuFileFolder_Click);
+    mnuFileAdd = item(mnuFile, "mnuFileAdd", QStringLiteral("アーカイブの追加(&A)..."), &frmZenk::mnuFileAdd_Click);
+    mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("終了(&X)"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
     connect(mnuExit, &QAction::triggered, this, &QWidget::close);
@@ -189,6 +202,13 @@ void frmZenk::buildMenus() {
     mnuHelpTopic = item(mnuHelp, "mnuHelpTopic", QStringLiteral("ﾄﾋﾟｯｸの検索(&H)..."), &frmZenk::mnuHelpTopic_Click);
     mnuHelp->addSeparator();
     mnuAbout = item(mnuHelp, "mnuAbout", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)..."), &frmZenk::mnuAbout_Click);
+    // F1 anywhere in the window opens the help guide; the menu item keeps its own caption.
+    helpKey = new QAction(this);
+    helpKey->setObjectName(QStringLiteral("helpKey"));
+    helpKey->setShortcut(QKeySequence(Qt::Key_F1));
+    helpKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(helpKey);
+    connect(helpKey, &QAction::triggered, this, [this] { mnuHelpTopic_Click(); });
 
     // The two pop-ups are menus of their own that never stand in the menu bar.
     mnuPopUpText = menu(new QMenu(QStringLiteral("テキストポップ"), this), "mnuPopUpText");
@@ -245,8 +265,6 @@ bool frmZenk::Form_Load() {
 
     if (x() > 0.9 * screenRect.width()) move(0, y());
     if (y() > 0.9 * screenRect.height()) move(x(), 0);
-
-    AppFolder = WithTrailingSep(options_.appFolder.toStdString());
 
     if (!HSplitter().Create(txtW, txtK, 4, true, true)) {
         dialogs_->message(this, QStringLiteral("Can't create splitter"), AppTitle(), QMessageBox::NoIcon);
@@ -347,12 +365,87 @@ void frmZenk::Picture1_MouseUp(int button, const QPoint& globalPos) {
     PopupPane_.clear();
 }
 
+// ---- The data folder and adding archives ---------------------------------------------------
+
+void frmZenk::setAppFolder(const QString& folder, bool remember) {
+    options_.appFolder = QDir(folder).absolutePath();
+    appFolder_ = WithTrailingSep(options_.appFolder.toStdString());
+    dialogs_->setHelpFolders({options_.appFolder, QCoreApplication::applicationDirPath(),
+                              QCoreApplication::applicationDirPath() + QStringLiteral("/../share/zenk")});
+    lblFolder->setText(QStringLiteral("データフォルダー: ") + QDir::toNativeSeparators(options_.appFolder));
+    if (remember) {
+        QSettings store(options_.settingsFile, QSettings::IniFormat);
+        store.setValue(QStringLiteral("Zenk/") + QLatin1String(kDataFolderKey), options_.appFolder);
+        store.sync();
+    }
+    if (splitter_) RefreshFileList();   // at start-up the list is built by Form_Load
+}
+
+bool frmZenk::CheckDataFolder() {
+    for (;;) {
+        std::vector<std::string> missing = MissingTables(options_.appFolder.toStdString());
+        if (missing.empty()) return true;
+        QString text = QString::fromStdU16String(MissingTablesText(options_.appFolder.toStdString(), missing)) +
+                       QStringLiteral("\n\n基準表のある別のフォルダーを選ぶか、付属のサンプルのコピーを開いてください。");
+        QStringList buttons{QStringLiteral("フォルダーを選ぶ(&F)..."), QStringLiteral("サンプルを開く(&S)"),
+                            QStringLiteral("このまま続ける(&C)")};
+        int answer = dialogs_->choose(this, text, AppTitle(), QMessageBox::Warning, buttons, 0);
+        if (answer == 0) {
+            QString chosen = dialogs_->chooseFolder(this, QStringLiteral("データフォルダーの選択"), options_.appFolder);
+            if (!chosen.isEmpty()) setAppFolder(chosen, true);
+        } else if (answer == 1) {
+            if (options_.bundledSample.isEmpty() ||
+                !OpenSampleCopy(options_.bundledSample.toStdString(), options_.sampleCopy.toStdString())) {
+                dialogs_->message(this, QStringLiteral("サンプルを ") + options_.sampleCopy +
+                                            QStringLiteral(" にコピーできませんでした。"),
+                                  AppTitle(), QMessageBox::Warning);
+                continue;
+            }
+            setAppFolder(options_.sampleCopy, true);
+        } else {
+            return false;
+        }
+    }
+}
+
+void frmZenk::mnuFileFolder_Click() {
+    QString chosen = dialogs_->chooseFolder(this, QStringLiteral("データフォルダーの選択"), options_.appFolder);
+    if (chosen.isEmpty()) return;
+    setAppFolder(chosen, true);
+    CheckDataFolder();
+}
+
+void frmZenk::mnuFileAdd_Click() {
+    QStringList files = dialogs_->chooseFiles(this, QStringLiteral("アーカイブの追加"), QDir::homePath(),
+                                              QStringLiteral("LZH アーカイブ (*.lzh *.LZH)"));
+    if (!files.isEmpty()) AddArchiveFiles(files);
+}
+
+int frmZenk::AddArchiveFiles(const QStringList& files) {
+    int taken = AddArchives(this, *dialogs_, appFolder_, files);
+    if (taken > 0)
+        statusBar()->showMessage(QStringLiteral("アーカイブを %1 件追加しました。「予想(Y)」で予想できます。").arg(taken), 10000);
+    RefreshFileList();
+    return taken;
+}
+
+void frmZenk::dragEnterEvent(QDragEnterEvent* e) {
+    if (!DroppedArchives(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void frmZenk::dropEvent(QDropEvent* e) {
+    QStringList files = DroppedArchives(e->mimeData());
+    if (files.isEmpty()) return;
+    e->acceptProposedAction();
+    AddArchiveFiles(files);
+}
+
 // ---- The result list ---------------------------------------------------------------------
 
 void frmZenk::RefreshFileList() {
     txtW->clear();
     txtK->clear();
-    ResultFiles_ = FindResultFiles(AppFolder);
+    ResultFiles_ = FindResultFiles(appFolder_);
     QStringList labels;
     labels.reserve(qsizetype(ResultFiles_.size()));
     for (const ZenkFile& entry : ResultFiles_) labels << Q(MeetingLabel(entry.name));
