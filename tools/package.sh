@@ -32,12 +32,12 @@ rm -f "$BUILD"/zenk_*.deb
 (cd "$BUILD" && cpack -G DEB)
 DEB=$(ls "$BUILD"/zenk_*.deb)
 echo "== package: $DEB"
-dpkg-deb --info "$DEB" | sed -n '/Package:/,$p'
+dpkg-deb --field "$DEB"
 
 status=0
 echo "== lintian"
 # Errors fail the check; warnings are shown.
-lintian --no-tag-display-limit "$DEB" | tee "$BUILD/lintian.txt" || true
+lintian --tag-display-limit 0 "$DEB" | tee "$BUILD/lintian.txt" || true
 if grep -q '^E:' "$BUILD/lintian.txt"; then
   echo "lintian reports errors" >&2
   status=1

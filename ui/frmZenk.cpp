@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTextDocumentFragment>
 #include <QToolTip>
@@ -161,7 +162,17 @@ void frmZenk::buildControls() {
     for (ReportPane* pane : {txtW, txtK}) {
         pane->setFont(paneFont);
         pane->viewport()->installEventFilter(this);
+        // The sizing pointer belongs to the bar alone: a pane's frame and scroll bars keep
+        // the normal pointer, and entering them ends the splitter's pointer.
+        pane->setCursor(Qt::ArrowCursor);
+        for (QWidget* part : {static_cast<QWidget*>(pane), static_cast<QWidget*>(pane->verticalScrollBar()),
+                              static_cast<QWidget*>(pane->horizontalScrollBar())})
+            part->installEventFilter(this);
     }
+    // A click on the meeting already selected reads its reports again, as any click does.
+    connect(lstFiles, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (lstFiles->row(item) == rowAtPress_) lstFiles_Click();
+    });
 }
 
 void frmZenk::buildMenus() {
@@ -333,6 +344,15 @@ void frmZenk::Form_MouseUp(int button, int shift, double X, double Y) {
 
 bool frmZenk::eventFilter(QObject* watched, QEvent* e) {
     auto* mouse = dynamic_cast<QMouseEvent*>(e);
+    const bool paneOutside = watched == txtW || watched == txtK || watched == txtW->verticalScrollBar() ||
+                             watched == txtK->verticalScrollBar() || watched == txtW->horizontalScrollBar() ||
+                             watched == txtK->horizontalScrollBar();
+    if (paneOutside && (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove ||
+                        e->type() == QEvent::HoverMove))
+        HSplitter().HSplitter_MouseOff();
+    if (watched == lstFiles->viewport() && e->type() == QEvent::MouseButtonPress && mouse &&
+        mouse->button() == Qt::LeftButton)
+        rowAtPress_ = lstFiles->currentRow();
     if (watched == txtW->viewport() || watched == txtK->viewport()) {
         if (e->type() == QEvent::MouseMove) HSplitter().HSplitter_MouseOff();
         if (e->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton) {

@@ -163,6 +163,7 @@ private:
     QString PopupPane_;
     std::function<void(QWidget*)> predictionDialog_;
     bool unloaded_ = false;
+    int rowAtPress_ = -1;         // the list's selected row when the left button went down
 };
 
 }  // namespace zenk

@@ -121,6 +121,17 @@ private slots:
         QTest::keyClick(form->txtUmaBan, Qt::Key_Backspace);
         QTest::keyClick(form->txtUmaBan, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(form->txtUmaBan->text(), QStringLiteral("12"));
+        // Shift on a digit key is still the digit key: its character goes in, and the number
+        // check refuses it.
+        QTest::keyClick(form->txtUmaBan, Qt::Key_Exclam, Qt::ShiftModifier, 0);
+        QCOMPARE(form->txtUmaBan->text(), QStringLiteral("12!"));
+        QTest::keyClick(form->txtUmaBan, Qt::Key_QuoteDbl, Qt::ShiftModifier);
+        QCOMPARE(form->txtUmaBan->text(), QStringLiteral("12!\""));
+        const QString typed = form->txtUmaBan->text();
+        pick(QStringLiteral("9805175 - 東京"), 0, typed);
+        form->cmdAdd->click();
+        QVERIFY(!dialogs->shown.isEmpty());
+        QCOMPARE(dialogs->shown.back().text, QStringLiteral("馬番を入力してください。"));
     }
 
     void checksRunInOrderWithTheirMessagesAndFocus() {
