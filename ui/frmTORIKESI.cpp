@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "fit.h"
 #include "frmZenk.h"
 #include "port.h"
 #include "text.h"
@@ -159,6 +160,7 @@ frmTORIKESI::frmTORIKESI(QWidget* parent, Dialogs& dialogs, const std::string& a
     connect(cmdDel, &QPushButton::clicked, this, [this] { cmdDel_Click(); });
     connect(cmdReturn, &QPushButton::clicked, this, [this] { cmdReturn_Click(); });
     connect(cmdYosou, &QPushButton::clicked, this, [this] { cmdYosou_Click(); });
+    GrowToText(this);
 }
 
 void frmTORIKESI::showEvent(QShowEvent* e) {

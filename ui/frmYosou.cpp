@@ -13,6 +13,7 @@
 #include "YosouHost.h"
 #include "frmTORIKESI.h"
 #include "frmZenk.h"
+#include "fit.h"
 #include "meetings.h"
 #include "paths.h"
 #include "port.h"
@@ -110,6 +111,7 @@ frmYosou::frmYosou(QWidget* parent, Dialogs& dialogs, const std::string& appFold
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     connect(cmdTorikesi, &QPushButton::clicked, this, [this] { cmdTorikesi_Click(); });
     connect(cmdDel, &QPushButton::clicked, this, [this] { cmdDel_Click(); });
+    GrowToText(this);
 }
 
 frmYosou::~frmYosou() = default;

@@ -22,6 +22,7 @@
 #include "ZenkPrint.h"
 #include "appfolder.h"
 #include "fonts.h"
+#include "fit.h"
 #include "frmAbout.h"
 #include "paths.h"
 #include "port.h"
@@ -144,6 +145,8 @@ void frmZenk::buildControls() {
     // Enter on the focused button presses it, as Space does.
     cmdYosou->setAutoDefault(true);
     connect(cmdYosou, &QPushButton::clicked, this, [this] { cmdYosou_Click(); });
+    // The button grows with its caption in a larger desktop font; the list keeps its place.
+    cmdYosou->resize(cmdYosou->size().expandedTo(TextRoom(cmdYosou)));
 
     lstFiles = new QListWidget(surface);
     lstFiles->setObjectName(QStringLiteral("lstFiles"));
