@@ -5,7 +5,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QListView>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <QCoreApplication>
@@ -76,11 +78,39 @@ QStringList Dialogs::chooseFiles(QWidget* parent, const QString& title, const QS
     return QFileDialog::getOpenFileNames(parent, title, start, filter);
 }
 
+bool IsSymbolFamily(const QString& family) {
+    const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
+    return systems.isEmpty() || systems.contains(QFontDatabase::Symbol) ||
+           family.contains(QStringLiteral("emoji"), Qt::CaseInsensitive) ||
+           family.contains(QStringLiteral("symbol"), Qt::CaseInsensitive);
+}
+
+void OfferScriptFontsOnly(QFontDialog& dialog) {
+    // The family list is the view whose entries are font families; its rows are hidden
+    // again whenever the dialog refills it (a change of writing system does).
+    for (QListView* view : dialog.findChildren<QListView*>()) {
+        QAbstractItemModel* model = view->model();
+        if (!model || model->rowCount() == 0) continue;
+        if (!QFontDatabase::families().contains(model->index(0, 0).data().toString())) continue;
+        auto hide = [view, model] {
+            for (int row = 0; row < model->rowCount(); ++row)
+                view->setRowHidden(row, IsSymbolFamily(model->index(row, 0).data().toString()));
+        };
+        hide();
+        QObject::connect(model, &QAbstractItemModel::modelReset, view, hide);
+        QObject::connect(model, &QAbstractItemModel::layoutChanged, view, hide);
+        break;
+    }
+}
+
 bool Dialogs::chooseFont(QWidget* parent, QFont& font, QString&) {
-    bool ok = false;
-    QFont chosen = QFontDialog::getFont(&ok, font, parent, QStringLiteral("フォント"));
-    if (ok) font = chosen;
-    return ok;
+    QFontDialog dialog(font, parent);
+    dialog.setOption(QFontDialog::DontUseNativeDialog);
+    dialog.setWindowTitle(QStringLiteral("フォント"));
+    OfferScriptFontsOnly(dialog);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    font = dialog.selectedFont();
+    return true;
 }
 
 void Dialogs::popup(QMenu* menu, const QPoint& globalPos) { menu->exec(globalPos); }

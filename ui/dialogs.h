@@ -21,6 +21,10 @@ namespace zenk {
 
 class Registry;
 
+// A font of symbols or pictures (emoji), which the font dialog does not offer: report text
+// needs a font with letters.
+bool IsSymbolFamily(const QString& family);
+
 // Loads Qt's own Japanese texts (qtbase_ja from Qt's translations folder), so standard
 // buttons read はい/いいえ and Qt's dialogs and context menus are Japanese. False when the
 // translation is not installed.

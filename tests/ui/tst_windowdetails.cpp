@@ -1,7 +1,11 @@
 // The main window driven as a user drives it: clicks, pointer moves and keys sent to the
 // shown window, through its own event handling.
 #include <QApplication>
+#include <QFontDatabase>
+#include <QFontDialog>
+#include <QListView>
 #include <QScrollBar>
+#include <QTimer>
 #include <QtTest>
 
 #include "frmZenk.h"
@@ -21,6 +25,7 @@ private slots:
     void clickingTheSelectedMeetingReadsItAgain();
     void sizingPointerOnlyOverTheBar();
     void menuKeysActOnTheShownWindow();
+    void fontDialogOffersNoSymbolFonts();
 };
 
 void tst_windowdetails::clickingTheSelectedMeetingReadsItAgain() {
@@ -82,6 +87,31 @@ void tst_windowdetails::menuKeysActOnTheShownWindow() {
     QTest::keyClick(form.txtK, Qt::Key_F1);
     QCOMPARE(d.helpCalls.size(), 1);
     QCOMPARE(d.helpCalls[0], qMakePair(QStringLiteral("Vedurar.hlp"), kHelpFinder));
+}
+
+void tst_windowdetails::fontDialogOffersNoSymbolFonts() {
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFontDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        for (QListView* view : dialog->findChildren<QListView*>()) {
+            for (int row = 0; row < view->model()->rowCount(); ++row)
+                if (!view->isRowHidden(row)) offered << view->model()->index(row, 0).data().toString();
+            if (offered.contains(QStringLiteral("Noto Sans CJK JP"))) break;   // the family list
+            offered.clear();
+        }
+        dialog->reject();
+    });
+    Dialogs real;
+    QFont font(QStringLiteral("Noto Sans CJK JP"), 9);
+    QString error;
+    QVERIFY(!real.chooseFont(nullptr, font, error));
+    QVERIFY2(offered.contains(QStringLiteral("Noto Sans CJK JP")), qPrintable(offered.join(u',')));
+    for (const QString& family : QFontDatabase::families()) {
+        bool symbols = QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol) ||
+                       family.contains(QStringLiteral("Emoji"), Qt::CaseInsensitive);
+        if (symbols) QVERIFY2(!offered.contains(family), qPrintable(family));
+    }
 }
 
 QTEST_MAIN(tst_windowdetails)
