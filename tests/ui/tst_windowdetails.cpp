@@ -109,7 +109,8 @@ void tst_windowdetails::fontDialogOffersNoSymbolFonts() {
     QVERIFY2(offered.contains(QStringLiteral("Noto Sans CJK JP")), qPrintable(offered.join(u',')));
     for (const QString& family : QFontDatabase::families()) {
         bool symbols = QFontDatabase::writingSystems(family).contains(QFontDatabase::Symbol) ||
-                       family.contains(QStringLiteral("Emoji"), Qt::CaseInsensitive);
+                       family.contains(QStringLiteral("Emoji"), Qt::CaseInsensitive) ||
+                       family == QLatin1String("Standard Symbols PS");
         if (symbols) QVERIFY2(!offered.contains(family), qPrintable(family));
     }
 }
