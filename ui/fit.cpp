@@ -8,6 +8,7 @@
 #include <QStyle>
 #include <QWidget>
 #include <algorithm>
+#include <vector>
 
 namespace zenk {
 namespace {
@@ -58,29 +59,55 @@ QSize TextRoom(const QWidget* control) {
 }
 
 void GrowToText(QWidget* form) {
-    // Only a control that grew can push the form's edges.
-    int right = 0, bottom = 0;
-    const QList<QWidget*> controls = form->findChildren<QWidget*>();
-    for (QWidget* w : controls) {
+    // The form's own controls as designed, top to bottom.
+    struct Placed { QWidget* w; QRect designed; };
+    std::vector<Placed> placed;
+    for (QWidget* w : form->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isWindow() && !qobject_cast<QStatusBar*>(w)) placed.push_back({w, w->geometry()});
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.designed.top() < b.designed.top(); });
+
+    // Captions grow: a control's own text, and the labels and buttons inside it.
+    bool grew = false;
+    for (QWidget* w : form->findChildren<QWidget*>()) {
         if (w->isWindow() || InStatusBar(w) || qobject_cast<QStatusBar*>(w)) continue;
         QSize need = TextRoom(w);
         if (need.isEmpty() || (need.width() <= w->width() && need.height() <= w->height())) continue;
         w->resize(std::max(w->width(), need.width()), std::max(w->height(), need.height()));
-        QRect r(w->mapTo(form, QPoint(0, 0)), w->size());
-        right = std::max(right, r.right() + 1);
-        bottom = std::max(bottom, r.bottom() + 1);
+        grew = true;
     }
-    if (right == 0) return;
+    if (!grew) return;
+
+    // A control that now reaches into one designed below it pushes that one down, keeping
+    // the designed gap; so does a control that was pushed.
+    for (size_t i = 0; i < placed.size(); ++i) {
+        QWidget* w = placed[i].w;
+        int top = w->y();
+        for (size_t j = 0; j < i; ++j) {
+            const QRect above = placed[j].w->geometry(), was = placed[j].designed;
+            const bool sideBySide = above.left() < w->x() + w->width() && w->x() < above.right() + 1;
+            // Designed one over the other (touching counts: twips round to a pixel either way).
+            if (!sideBySide || was.bottom() > placed[i].designed.top() + 1 || above == was) continue;
+            top = std::max(top, above.bottom() + 1 + std::max(0, placed[i].designed.top() - was.bottom() - 1));
+        }
+        if (top != w->y()) w->move(w->x(), top);
+    }
+
+    int right = 0, bottom = 0;
+    for (const Placed& p : placed) {
+        if (p.w->isHidden() && p.w->testAttribute(Qt::WA_WState_ExplicitShowHide)) continue;
+        right = std::max(right, p.w->geometry().right() + 1);
+        bottom = std::max(bottom, p.w->geometry().bottom() + 1);
+    }
     QStatusBar* status = nullptr;
-    for (QWidget* w : controls)
-        if (auto* s = qobject_cast<QStatusBar*>(w); s && s->parentWidget() == form) status = s;
-    const int margin = 8;
-    int width = std::max(form->width(), right + margin);
-    int height = std::max(form->height(), bottom + margin + (status ? status->height() : 0));
+    for (QWidget* w : form->findChildren<QStatusBar*>(Qt::FindDirectChildrenOnly)) status = qobject_cast<QStatusBar*>(w);
+    const int statusHeight = status ? status->height() : 0;
+    int width = std::max(form->width(), right + 4);
+    int height = std::max(form->height(), bottom + 4 + statusHeight);
     if (width == form->width() && height == form->height()) return;
     if (form->minimumSize() == form->maximumSize()) form->setFixedSize(width, height);
     else form->resize(width, height);
-    if (status) status->setGeometry(0, height - status->height(), width, status->height());
+    if (status) status->setGeometry(0, height - statusHeight, width, statusHeight);
 }
 
 }  // namespace zenk

@@ -88,8 +88,7 @@ frmYosou::frmYosou(QWidget* parent, Dialogs& dialogs, const std::string& appFold
     Label1->setGeometry(Px(3000), Px(1320), Px(1575), Px(615));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setWordWrap(true);
-    // Taller where the installed font needs more lines, so every line of the hint shows.
-    Label1->resize(Label1->width(), std::max(Label1->height(), Label1->heightForWidth(Label1->width())));
+    // Taller where the installed font needs more lines: GrowToText below.
 
     cmdTorikesi = MakeButton(this, "cmdTorikesi", QStringLiteral("出走取消"), 3240, 2400);
     cmdDel = MakeButton(this, "cmdDel", QStringLiteral("元ﾃﾞｰﾀ削除"), 3240, 3120);

@@ -86,8 +86,10 @@ private slots:
                               Case{"cmdYosou", 4680, 720, 975, 495}}) {
             QWidget* w = form->findChild<QWidget*>(QLatin1String(c.name));
             QVERIFY2(w, c.name);
-            // In place as designed; the designed size is the least, a caption may need more.
-            QCOMPARE(w->pos(), QPoint(qRound(c.left / 15.0), qRound(c.top / 15.0)));
+            // In place as designed, except below a caption that needed more room; the designed
+            // size is the least, a caption may need more.
+            QCOMPARE(w->x(), qRound(c.left / 15.0));
+            QVERIFY2(w->y() >= qRound(c.top / 15.0), c.name);
             QVERIFY2(w->width() >= qRound(c.width / 15.0) && w->height() >= qRound(c.height / 15.0), c.name);
         }
     }

@@ -46,6 +46,15 @@ QStringList Cut(QWidget* form) {
         } else {
             continue;
         }
+        // No sibling may cover the room the text needs.
+        QString covered;
+        const QRect room(w->pos(), need.boundedTo(w->size()));
+        if (w->parentWidget() && !w->isWindow())
+            for (QWidget* s : w->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (s != w && !s->isWindow() && s->isVisible() && s->geometry().intersects(room))
+                    covered = s->objectName();
+        if (!covered.isEmpty())
+            cut << QStringLiteral("%1 %2 \"%3\": covered by %4").arg(form->objectName(), w->objectName(), text, covered);
         if (need.width() > w->width() || need.height() > w->height())
             cut << QStringLiteral("%1 %2 \"%3\": needs %4x%5, has %6x%7")
                        .arg(form->objectName(), w->objectName(), text)
