@@ -7,6 +7,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QStatusBar>
+#include <QStyle>
 #include <QFile>
 #include <QMenuBar>
 #include <QMouseEvent>
@@ -157,11 +158,18 @@ void frmZenk::buildControls() {
     lstFiles->viewport()->installEventFilter(this);
     connect(lstFiles, &QListWidget::currentRowChanged, this, [this] { lstFiles_Click(); });
 
+    // A label ("9805175 - 東京") fits the list in a larger desktop font too: the list then
+    // grows and the panes start further right, the designed gap kept.
+    const int labelWidth = lstFiles->fontMetrics().horizontalAdvance(QStringLiteral("0000000 - 札幌")) +
+                           lstFiles->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * lstFiles->frameWidth() + 8;
+    lstFiles->resize(std::max(lstFiles->width(), labelWidth), lstFiles->height());
+    const int paneLeft = lstFiles->width() + Px(1680 - 1575);
+
     QFont paneFont = DefaultPaneFont();
     txtW = new ReportPane(QStringLiteral("txtW"), false, surface);
-    txtW->setGeometry(Px(1680), 0, Px(7695), Px(2895));
+    txtW->setGeometry(paneLeft, 0, Px(7695), Px(2895));
     txtK = new ReportPane(QStringLiteral("txtK"), true, surface);
-    txtK->setGeometry(Px(1680), Px(3000), Px(7695), Px(3375));
+    txtK->setGeometry(paneLeft, Px(3000), Px(7695), Px(3375));
     for (ReportPane* pane : {txtW, txtK}) {
         pane->setFont(paneFont);
         pane->viewport()->installEventFilter(this);

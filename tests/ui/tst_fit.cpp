@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -43,9 +44,19 @@ QStringList Cut(QWidget* form) {
             text = button->text().remove(u'&');
             if (text.isEmpty()) continue;
             need = QSize(fm.horizontalAdvance(text) + 8, fm.height() + 2);
+        } else if (auto* list = qobject_cast<QListWidget*>(w); list && list->isVisible()) {
+            // Every entry's text within the list's visible width.
+            for (int i = 0; i < list->count(); ++i) {
+                const int indicator = list->item(i)->data(Qt::CheckStateRole).isValid() ? 24 : 0;
+                if (fm.horizontalAdvance(list->item(i)->text()) + indicator + 4 > list->viewport()->width())
+                    cut << QStringLiteral("%1 %2 \"%3\": wider than the list")
+                               .arg(form->objectName(), w->objectName(), list->item(i)->text());
+            }
+            continue;
         } else {
             continue;
         }
+        if (!w->isVisible()) continue;
         // No sibling may cover the room the text needs.
         QString covered;
         const QRect room(w->pos(), need.boundedTo(w->size()));
