@@ -6,6 +6,10 @@
 #include <cstdio>
 #include <iostream>
 
+#include <QSettings>
+#include <QString>
+
+#include "appfolder.h"
 #include "meetings.h"
 #include "text.h"
 
@@ -31,29 +35,43 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
+std::string LastChosenFolder() {
+    // The window keeps it in its own settings store, under the window's name.
+    QSettings store(QString::fromStdString(SettingsFile("zenk")), QSettings::IniFormat);
+    return store.value(QStringLiteral("Zenk/") + QLatin1String(kDataFolderKey)).toString().toStdString();
+}
+
 bool TakeAppFolder(std::vector<std::string>& args, std::string& folder) {
-    folder = ExecutableFolder();
+    std::string option;
     for (size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--app-folder") {
             if (i + 1 >= args.size() || args[i + 1].empty()) {
                 std::cerr << "zenk-cli: --app-folder needs a folder\n";
                 return false;
             }
-            folder = args[i + 1];
+            option = args[i + 1];
             args.erase(args.begin() + std::ptrdiff_t(i), args.begin() + std::ptrdiff_t(i + 2));
-            return true;
+            break;
         }
         if (args[i].rfind("--app-folder=", 0) == 0) {
-            folder = args[i].substr(13);
+            option = args[i].substr(13);
             args.erase(args.begin() + std::ptrdiff_t(i));
-            if (folder.empty()) {
+            if (option.empty()) {
                 std::cerr << "zenk-cli: --app-folder needs a folder\n";
                 return false;
             }
-            return true;
+            break;
         }
     }
+    folder = FindAppFolder({option, ExecutableFolder(), option.empty() ? LastChosenFolder() : "", ""}).folder;
     return true;
+}
+
+bool HasTables(const std::string& folder) {
+    std::vector<std::string> missing = MissingTables(folder);
+    if (missing.empty()) return true;
+    std::cerr << "zenk-cli: " << ToUtf8(MissingTablesText(folder, missing)) << "\n";
+    return false;
 }
 
 bool WantsHelp(const std::vector<std::string>& args) {

@@ -32,9 +32,18 @@ std::string MessageLine(const std::u16string& text, const std::u16string& title)
 // The folder of the running executable.
 std::string ExecutableFolder();
 
-// Takes "--app-folder DIR" (or "--app-folder=DIR") out of args; the executable's folder
-// when it is absent. False with a message on standard error when DIR is missing.
+// The folder last chosen in the window, from the window's settings store; "" when none.
+std::string LastChosenFolder();
+
+// Takes "--app-folder DIR" (or "--app-folder=DIR") out of args and finds the application
+// folder as the window does: DIR; else the executable's folder when it holds KIJUN.DAT;
+// else the folder last chosen in the window; else the per-user folder, made on first use.
+// False with a message on standard error when DIR is missing.
 bool TakeAppFolder(std::vector<std::string>& args, std::string& folder);
+
+// True when the folder holds the three reference tables; otherwise says on standard error
+// which are missing and where they belong.
+bool HasTables(const std::string& folder);
 
 // True when args holds -h or --help.
 bool WantsHelp(const std::vector<std::string>& args);
@@ -52,5 +61,6 @@ int List(std::vector<std::string> args);
 int Show(std::vector<std::string> args);
 int Bench(std::vector<std::string> args);
 int Export(std::vector<std::string> args);
+int Add(std::vector<std::string> args);
 
 }  // namespace zenk::cli

@@ -19,11 +19,14 @@ const char* const kUsage =
     "                 print a meeting's reports as UTF-8\n"
     "  export [--app-folder DIR] KEY... [--csv | --json | --pdf] [--races] [-o FILE]\n"
     "                 a meeting's reports as CSV, JSON or the printed pages as PDF\n"
+    "  add [--app-folder DIR] [--replace] FILE...\n"
+    "                 copy downloaded archives into JraData after checking them\n"
     "  bench [--app-folder DIR] [--rounds N]\n"
     "                 predict the sample meetings with fixed seeds in memory and print\n"
     "                 a signature of all report bytes and the time taken\n"
     "\n"
-    "The application folder is the executable's folder unless --app-folder names another.\n"
+    "The application folder: --app-folder DIR; else the executable's folder when it holds\n"
+    "KIJUN.DAT; else the folder last chosen in the window; else ~/.local/share/zenk.\n"
     "'zenk-cli COMMAND --help' tells more.\n";
 
 }  // namespace
@@ -45,6 +48,7 @@ int main(int argc, char** argv) {
     if (command == "show") return zenk::cli::Show(args);
     if (command == "bench") return zenk::cli::Bench(args);
     if (command == "export") return zenk::cli::Export(args);
+    if (command == "add") return zenk::cli::Add(args);
     std::cerr << "zenk-cli: unknown command '" << command << "'\n" << kUsage;
     return zenk::cli::kUsage;
 }

@@ -179,6 +179,9 @@ int Predict(std::vector<std::string> args) {
     // here, and also when there is nothing to predict.
     RecoverReportsIfIdle(appFolder);
 
+    // Usage errors first: they need no folder.
+    if (!HasTables(appFolder)) return kFailed;
+
     bool all = keys.empty();
     if (all) {
         for (const std::u16string& name : ArchiveNames(appFolder)) keys.push_back(name);

@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
 
   fonts-noto-cjk
+  qt6-translations-l10n qt6-qpa-plugins librsvg2-bin x11-utils
   xvfb xauth poppler-utils
   # The export tests read CSV and JSON with Python; the print test runs a private CUPS
   # server with the cups-pdf printer.

@@ -21,6 +21,20 @@ namespace zenk {
 
 class Registry;
 
+// A font of symbols or pictures (emoji), which the font dialog does not offer: report text
+// needs a font with letters.
+bool IsSymbolFamily(const QString& family);
+
+// Loads Qt's own Japanese texts (qtbase_ja from Qt's translations folder), so standard
+// buttons read はい/いいえ and Qt's dialogs and context menus are Japanese. False when the
+// translation is not installed.
+bool LoadQtTranslations();
+
+// What every start of the window sets on the application: its name (the settings and the
+// single-instance check go by it), its version and Qt's Japanese texts. No display name:
+// the platform would append it to every window title.
+void PrepareApplication(const QString& appName);
+
 // Commands of the help viewer.
 inline constexpr int kHelpQuit = 2;     // close the system's help file
 inline constexpr int kHelpFinder = 11;  // the topics window
@@ -35,6 +49,18 @@ public:
                                                 const QString& title, QMessageBox::Icon icon,
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    // A message box with buttons of its own; the index of the button chosen, or -1 when
+    // the box was closed otherwise.
+    virtual int choose(QWidget* parent, const QString& text, const QString& title, QMessageBox::Icon icon,
+                       const QStringList& buttons, int defaultIndex);
+
+    // The folder dialog; "" when cancelled.
+    virtual QString chooseFolder(QWidget* parent, const QString& title, const QString& start);
+
+    // The file dialog for several files; empty when cancelled.
+    virtual QStringList chooseFiles(QWidget* parent, const QString& title, const QString& start,
+                                    const QString& filter);
 
     // The font dialog, prepared from `font`. True with the choice in `font`; false when
     // the user cancelled, or with `error` set when the dialog could not be shown.

@@ -31,8 +31,10 @@ QFont DefaultPaneFont() {
 }
 
 QIcon AppIcon() {
+    // The installed icon theme's SVG and PNGs when there are; else drawn here, sharp up to
+    // 256 pixels for high-density screens.
     QIcon icon;
-    for (int size : {16, 32, 48}) {
+    for (int size : {16, 32, 48, 64, 128, 256}) {
         QPixmap pixmap(size, size);
         pixmap.fill(Qt::transparent);
         QPainter p(&pixmap);
@@ -49,7 +51,7 @@ QIcon AppIcon() {
         p.end();
         icon.addPixmap(pixmap);
     }
-    return icon;
+    return QIcon::fromTheme(QStringLiteral("zenk"), icon);
 }
 
 }  // namespace zenk

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cmath>
 
+#include "fit.h"
 #include "fonts.h"
 #include "port.h"
 #include "registry.h"
@@ -96,6 +97,7 @@ frmAbout::frmAbout(QWidget* parent, Dialogs& dialogs, const QString& version)
                                                                   : label->sizeHint().height()));
     int bottom = lblDisclaimer->geometry().bottom() + Px(120);
     if (bottom > height()) setFixedSize(width(), bottom);
+    GrowToText(this);
 }
 
 void frmAbout::paintEvent(QPaintEvent* e) {

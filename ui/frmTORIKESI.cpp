@@ -6,6 +6,7 @@
 #include <cmath>
 #include <optional>
 
+#include "fit.h"
 #include "frmZenk.h"
 #include "port.h"
 #include "text.h"
@@ -93,6 +94,14 @@ bool UmaBanKeyAllowed(int qtKey) {
     }
 }
 
+bool ShiftedDigitKey(const QKeyEvent& e) {
+    // The filter looks at the key, not at the character: Shift on a digit key is still that
+    // digit key, so its character (which depends on the keyboard layout: "!" or "\"" on
+    // Shift+2, and so on) goes into the box and the number check refuses it.
+    if (!(e.modifiers() & Qt::ShiftModifier) || e.text().size() != 1) return false;
+    return QStringLiteral("!@#$%^&*()\"'~").contains(e.text());
+}
+
 frmTORIKESI::frmTORIKESI(QWidget* parent, Dialogs& dialogs, const std::string& appFolder,
                          ScratchCollection& scratches)
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
@@ -151,6 +160,7 @@ frmTORIKESI::frmTORIKESI(QWidget* parent, Dialogs& dialogs, const std::string& a
     connect(cmdDel, &QPushButton::clicked, this, [this] { cmdDel_Click(); });
     connect(cmdReturn, &QPushButton::clicked, this, [this] { cmdReturn_Click(); });
     connect(cmdYosou, &QPushButton::clicked, this, [this] { cmdYosou_Click(); });
+    GrowToText(this);
 }
 
 void frmTORIKESI::showEvent(QShowEvent* e) {
@@ -248,7 +258,7 @@ bool frmTORIKESI::eventFilter(QObject* watched, QEvent* e) {
         const int key = static_cast<QKeyEvent*>(e)->key();
         // Esc and Tab belong to the dialog (cancel, next control), not to the box.
         if (key == Qt::Key_Escape || key == Qt::Key_Tab || key == Qt::Key_Backtab) return false;
-        if (!UmaBanKeyAllowed(key)) return true;
+        if (!UmaBanKeyAllowed(key) && !ShiftedDigitKey(*static_cast<QKeyEvent*>(e))) return true;
     }
     return QDialog::eventFilter(watched, e);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QKeyEvent>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -18,6 +19,9 @@ namespace zenk {
 // Whether a key of the horse number box reaches it: digits, keypad digits and the
 // editing keys; everything else is discarded.
 bool UmaBanKeyAllowed(int qtKey);
+// Shift with a digit key, known by the character it gives on the usual layouts (US and
+// Japanese): let through like the digit key itself.
+bool ShiftedDigitKey(const QKeyEvent& e);
 
 class frmTORIKESI : public QDialog {
 public:

@@ -1,15 +1,19 @@
 #include "frmYosou.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFile>
 #include <QShowEvent>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 
+#include "AddArchives.h"
 #include "YosouHost.h"
 #include "frmTORIKESI.h"
 #include "frmZenk.h"
+#include "fit.h"
 #include "meetings.h"
 #include "paths.h"
 #include "port.h"
@@ -67,6 +71,7 @@ frmYosou::frmYosou(QWidget* parent, Dialogs& dialogs, const std::string& appFold
     setObjectName(QStringLiteral("frmYosou"));
     setWindowTitle(QStringLiteral("予想"));
     setFixedSize(Px(4590), Px(3990));
+    setAcceptDrops(true);
 
     lstJraData = new QListWidget(this);
     lstJraData->setObjectName(QStringLiteral("lstJraData"));
@@ -83,8 +88,7 @@ frmYosou::frmYosou(QWidget* parent, Dialogs& dialogs, const std::string& appFold
     Label1->setGeometry(Px(3000), Px(1320), Px(1575), Px(615));
     Label1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label1->setWordWrap(true);
-    // Taller where the installed font needs more lines, so every line of the hint shows.
-    Label1->resize(Label1->width(), std::max(Label1->height(), Label1->heightForWidth(Label1->width())));
+    // Taller where the installed font needs more lines: GrowToText below.
 
     cmdTorikesi = MakeButton(this, "cmdTorikesi", QStringLiteral("出走取消"), 3240, 2400);
     cmdDel = MakeButton(this, "cmdDel", QStringLiteral("元ﾃﾞｰﾀ削除"), 3240, 3120);
@@ -106,6 +110,7 @@ frmYosou::frmYosou(QWidget* parent, Dialogs& dialogs, const std::string& appFold
     connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
     connect(cmdTorikesi, &QPushButton::clicked, this, [this] { cmdTorikesi_Click(); });
     connect(cmdDel, &QPushButton::clicked, this, [this] { cmdDel_Click(); });
+    GrowToText(this);
 }
 
 frmYosou::~frmYosou() = default;
@@ -113,6 +118,24 @@ frmYosou::~frmYosou() = default;
 void frmYosou::showEvent(QShowEvent* e) {
     QDialog::showEvent(e);
     if (!e->spontaneous()) Form_Load();
+}
+
+void frmYosou::dragEnterEvent(QDragEnterEvent* e) {
+    if (!running_ && cmdDel->isEnabled() && !DroppedArchives(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void frmYosou::dropEvent(QDropEvent* e) {
+    QStringList files = DroppedArchives(e->mimeData());
+    if (running_ || !cmdDel->isEnabled() || files.isEmpty()) return;
+    e->acceptProposedAction();
+    // Ticks are kept for the archives that were already listed.
+    QStringList ticks;
+    for (int i = 0; i < lstJraData->count(); ++i)
+        if (ticked(i)) ticks << lstJraData->item(i)->text();
+    if (AddArchives(this, dialogs_, appFolder_, files) == 0) return;
+    Form_Load();
+    for (int i = 0; i < lstJraData->count(); ++i)
+        if (ticks.contains(lstJraData->item(i)->text())) lstJraData->item(i)->setCheckState(Qt::Checked);
 }
 
 void frmYosou::Form_Load() {
@@ -222,7 +245,7 @@ void frmYosou::cmdDel_Click() {
 
 void InstallPredictionDialog(frmZenk& window, ScratchCollection& scratches) {
     window.setPredictionDialog([&window, &scratches](QWidget* owner) {
-        frmYosou dialog(owner, window.dialogs(), AppFolder, scratches);
+        frmYosou dialog(owner, window.dialogs(), window.appFolder(), scratches);
         window.dialogs().showModal(&dialog);
     });
 }

@@ -59,6 +59,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // Archives dropped on the dialog go into JraData and appear in the list.
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     // The buttons that start or end something, off while a run or a deletion is going on.

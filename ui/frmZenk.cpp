@@ -3,11 +3,17 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QStatusBar>
+#include <QStyle>
 #include <QFile>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPrinter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTextDocumentFragment>
 #include <QToolTip>
@@ -15,8 +21,11 @@
 
 #include "ExportActions.h"
 #include "RaceChart.h"
+#include "AddArchives.h"
 #include "ZenkPrint.h"
+#include "appfolder.h"
 #include "fonts.h"
+#include "fit.h"
 #include "frmAbout.h"
 #include "paths.h"
 #include "port.h"
@@ -24,8 +33,6 @@
 #include "text.h"
 
 namespace zenk {
-
-std::string AppFolder;
 
 namespace {
 
@@ -104,13 +111,18 @@ void ZenkSurface::resizeEvent(QResizeEvent* e) {
 frmZenk::frmZenk(ZenkOptions options) : options_(std::move(options)) {
     if (!options_.dialogs) ownDialogs_ = std::make_unique<Dialogs>();
     dialogs_ = options_.dialogs ? options_.dialogs : ownDialogs_.get();
-    dialogs_->setHelpFolders({options_.appFolder, QCoreApplication::applicationDirPath()});
     setObjectName(QStringLiteral("frmZenk"));
     setWindowTitle(AppTitle());
     setWindowIcon(AppIcon());
+    setAcceptDrops(true);
     InstallFontSubstitutes();
     buildControls();
     buildMenus();
+    lblFolder = new QLabel(this);
+    lblFolder->setObjectName(QStringLiteral("lblFolder"));
+    statusBar()->addPermanentWidget(lblFolder, 1);
+    statusBar()->setSizeGripEnabled(true);
+    setAppFolder(options_.appFolder, false);
     resize(Px(kDesignWidth), Px(kDesignHeight));
 }
 
@@ -137,6 +149,8 @@ void frmZenk::buildControls() {
     // Enter on the focused button presses it, as Space does.
     cmdYosou->setAutoDefault(true);
     connect(cmdYosou, &QPushButton::clicked, this, [this] { cmdYosou_Click(); });
+    // The button grows with its caption in a larger desktop font; the list keeps its place.
+    cmdYosou->resize(cmdYosou->size().expandedTo(TextRoom(cmdYosou)));
 
     lstFiles = new QListWidget(surface);
     lstFiles->setObjectName(QStringLiteral("lstFiles"));
@@ -147,15 +161,32 @@ void frmZenk::buildControls() {
     lstFiles->viewport()->installEventFilter(this);
     connect(lstFiles, &QListWidget::currentRowChanged, this, [this] { lstFiles_Click(); });
 
+    // A label ("9805175 - 東京") fits the list in a larger desktop font too: the list then
+    // grows and the panes start further right, the designed gap kept.
+    const int labelWidth = lstFiles->fontMetrics().horizontalAdvance(QStringLiteral("0000000 - 札幌")) +
+                           lstFiles->style()->pixelMetric(QStyle::PM_ScrollBarExtent) + 2 * lstFiles->frameWidth() + 8;
+    lstFiles->resize(std::max(lstFiles->width(), labelWidth), lstFiles->height());
+    const int paneLeft = lstFiles->width() + Px(1680 - 1575);
+
     QFont paneFont = DefaultPaneFont();
     txtW = new ReportPane(QStringLiteral("txtW"), false, surface);
-    txtW->setGeometry(Px(1680), 0, Px(7695), Px(2895));
+    txtW->setGeometry(paneLeft, 0, Px(7695), Px(2895));
     txtK = new ReportPane(QStringLiteral("txtK"), true, surface);
-    txtK->setGeometry(Px(1680), Px(3000), Px(7695), Px(3375));
+    txtK->setGeometry(paneLeft, Px(3000), Px(7695), Px(3375));
     for (ReportPane* pane : {txtW, txtK}) {
         pane->setFont(paneFont);
         pane->viewport()->installEventFilter(this);
+        // The sizing pointer belongs to the bar alone: a pane's frame and scroll bars keep
+        // the normal pointer, and entering them ends the splitter's pointer.
+        pane->setCursor(Qt::ArrowCursor);
+        for (QWidget* part : {static_cast<QWidget*>(pane), static_cast<QWidget*>(pane->verticalScrollBar()),
+                              static_cast<QWidget*>(pane->horizontalScrollBar())})
+            part->installEventFilter(this);
     }
+    // A click on the meeting already selected reads its reports again, as any click does.
+    connect(lstFiles, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        if (lstFiles->row(item) == rowAtPress_) lstFiles_Click();
+    });
 }
 
 void frmZenk::buildMenus() {
@@ -181,6 +212,10 @@ void frmZenk::buildMenus() {
         [this] { return SelectedMeeting(); },
         [this] { return ExportActions::Texts{txtW->toPlainText(), txtK->toPlainText()}; });
     exportActions->addTo(mnuFile);
+    mnuFile->addSeparator();
+    mnuFileFolder = item(mnuFile, "mnuFileFolder", QStringLiteral("データフォルダーの選択(&D)..."),
+                         &frmZenk::mnuFileFolder_Click);
+    mnuFileAdd = item(mnuFile, "mnuFileAdd", QStringLiteral("アーカイブの追加(&A)..."), &frmZenk::mnuFileAdd_Click);
     mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("終了(&X)"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
@@ -217,6 +252,13 @@ void frmZenk::buildMenus() {
     mnuHelpTopic = item(mnuHelp, "mnuHelpTopic", QStringLiteral("ﾄﾋﾟｯｸの検索(&H)..."), &frmZenk::mnuHelpTopic_Click);
     mnuHelp->addSeparator();
     mnuAbout = item(mnuHelp, "mnuAbout", QStringLiteral("ﾊﾞｰｼﾞｮﾝ情報(&A)..."), &frmZenk::mnuAbout_Click);
+    // F1 anywhere in the window opens the help guide; the menu item keeps its own caption.
+    helpKey = new QAction(this);
+    helpKey->setObjectName(QStringLiteral("helpKey"));
+    helpKey->setShortcut(QKeySequence(Qt::Key_F1));
+    helpKey->setShortcutContext(Qt::WindowShortcut);
+    addAction(helpKey);
+    connect(helpKey, &QAction::triggered, this, [this] { mnuHelpTopic_Click(); });
 
     // The two pop-ups are menus of their own that never stand in the menu bar.
     mnuPopUpText = menu(new QMenu(QStringLiteral("テキストポップ"), this), "mnuPopUpText");
@@ -273,8 +315,6 @@ bool frmZenk::Form_Load() {
 
     if (x() > 0.9 * screenRect.width()) move(0, y());
     if (y() > 0.9 * screenRect.height()) move(x(), 0);
-
-    AppFolder = WithTrailingSep(options_.appFolder.toStdString());
 
     if (!HSplitter().Create(txtW, txtK, 4, true, true)) {
         dialogs_->message(this, QStringLiteral("Can't create splitter"), AppTitle(), QMessageBox::NoIcon);
@@ -343,6 +383,15 @@ void frmZenk::Form_MouseUp(int button, int shift, double X, double Y) {
 
 bool frmZenk::eventFilter(QObject* watched, QEvent* e) {
     auto* mouse = dynamic_cast<QMouseEvent*>(e);
+    const bool paneOutside = watched == txtW || watched == txtK || watched == txtW->verticalScrollBar() ||
+                             watched == txtK->verticalScrollBar() || watched == txtW->horizontalScrollBar() ||
+                             watched == txtK->horizontalScrollBar();
+    if (paneOutside && (e->type() == QEvent::Enter || e->type() == QEvent::MouseMove ||
+                        e->type() == QEvent::HoverMove))
+        HSplitter().HSplitter_MouseOff();
+    if (watched == lstFiles->viewport() && e->type() == QEvent::MouseButtonPress && mouse &&
+        mouse->button() == Qt::LeftButton)
+        rowAtPress_ = lstFiles->currentRow();
     if (watched == txtW->viewport() || watched == txtK->viewport()) {
         if (e->type() == QEvent::MouseMove) HSplitter().HSplitter_MouseOff();
         if (e->type() == QEvent::MouseButtonPress && mouse->button() == Qt::RightButton) {
@@ -375,13 +424,88 @@ void frmZenk::Picture1_MouseUp(int button, const QPoint& globalPos) {
     PopupPane_.clear();
 }
 
+// ---- The data folder and adding archives ---------------------------------------------------
+
+void frmZenk::setAppFolder(const QString& folder, bool remember) {
+    options_.appFolder = QDir(folder).absolutePath();
+    appFolder_ = WithTrailingSep(options_.appFolder.toStdString());
+    dialogs_->setHelpFolders({options_.appFolder, QCoreApplication::applicationDirPath(),
+                              QCoreApplication::applicationDirPath() + QStringLiteral("/../share/zenk")});
+    lblFolder->setText(QStringLiteral("データフォルダー: ") + QDir::toNativeSeparators(options_.appFolder));
+    if (remember) {
+        QSettings store(options_.settingsFile, QSettings::IniFormat);
+        store.setValue(QStringLiteral("Zenk/") + QLatin1String(kDataFolderKey), options_.appFolder);
+        store.sync();
+    }
+    if (splitter_) RefreshFileList();   // at start-up the list is built by Form_Load
+}
+
+bool frmZenk::CheckDataFolder() {
+    for (;;) {
+        std::vector<std::string> missing = MissingTables(options_.appFolder.toStdString());
+        if (missing.empty()) return true;
+        QString text = QString::fromStdU16String(MissingTablesText(options_.appFolder.toStdString(), missing)) +
+                       QStringLiteral("\n\n基準表のある別のフォルダーを選ぶか、付属のサンプルのコピーを開いてください。");
+        QStringList buttons{QStringLiteral("フォルダーを選ぶ(&F)..."), QStringLiteral("サンプルを開く(&S)"),
+                            QStringLiteral("このまま続ける(&C)")};
+        int answer = dialogs_->choose(this, text, AppTitle(), QMessageBox::Warning, buttons, 0);
+        if (answer == 0) {
+            QString chosen = dialogs_->chooseFolder(this, QStringLiteral("データフォルダーの選択"), options_.appFolder);
+            if (!chosen.isEmpty()) setAppFolder(chosen, true);
+        } else if (answer == 1) {
+            if (options_.bundledSample.isEmpty() ||
+                !OpenSampleCopy(options_.bundledSample.toStdString(), options_.sampleCopy.toStdString())) {
+                dialogs_->message(this, QStringLiteral("サンプルを ") + options_.sampleCopy +
+                                            QStringLiteral(" にコピーできませんでした。"),
+                                  AppTitle(), QMessageBox::Warning);
+                continue;
+            }
+            setAppFolder(options_.sampleCopy, true);
+        } else {
+            return false;
+        }
+    }
+}
+
+void frmZenk::mnuFileFolder_Click() {
+    QString chosen = dialogs_->chooseFolder(this, QStringLiteral("データフォルダーの選択"), options_.appFolder);
+    if (chosen.isEmpty()) return;
+    setAppFolder(chosen, true);
+    CheckDataFolder();
+}
+
+void frmZenk::mnuFileAdd_Click() {
+    QStringList files = dialogs_->chooseFiles(this, QStringLiteral("アーカイブの追加"), QDir::homePath(),
+                                              QStringLiteral("LZH アーカイブ (*.lzh *.LZH)"));
+    if (!files.isEmpty()) AddArchiveFiles(files);
+}
+
+int frmZenk::AddArchiveFiles(const QStringList& files) {
+    int taken = AddArchives(this, *dialogs_, appFolder_, files);
+    if (taken > 0)
+        statusBar()->showMessage(QStringLiteral("アーカイブを %1 件追加しました。「予想(Y)」で予想できます。").arg(taken), 10000);
+    RefreshFileList();
+    return taken;
+}
+
+void frmZenk::dragEnterEvent(QDragEnterEvent* e) {
+    if (!DroppedArchives(e->mimeData()).isEmpty()) e->acceptProposedAction();
+}
+
+void frmZenk::dropEvent(QDropEvent* e) {
+    QStringList files = DroppedArchives(e->mimeData());
+    if (files.isEmpty()) return;
+    e->acceptProposedAction();
+    AddArchiveFiles(files);
+}
+
 // ---- The result list ---------------------------------------------------------------------
 
 void frmZenk::RefreshFileList() {
     txtW->clear();
     txtK->clear();
-    RecoverReportsIfIdle(AppFolder);   // a cut-off run's reports, settled before they are listed
-    ResultFiles_ = FindResultFiles(AppFolder);
+    RecoverReportsIfIdle(appFolder_);   // a cut-off run's reports, settled before they are listed
+    ResultFiles_ = FindResultFiles(appFolder_);
     QStringList labels;
     labels.reserve(qsizetype(ResultFiles_.size()));
     for (const ZenkFile& entry : ResultFiles_) labels << Q(MeetingLabel(entry.name));

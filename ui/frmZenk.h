@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAction>
+#include <QLabel>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -19,9 +20,6 @@
 #include "meetings.h"
 
 namespace zenk {
-
-// The application folder with exactly one trailing separator; every data path starts here.
-extern std::string AppFolder;
 
 // One label per archive of JraData, for the dialogs that pick archives.
 void ListArchives(QListWidget* list, const std::string& appFolder);
@@ -40,6 +38,8 @@ struct ZenkOptions {
     QString appFolder;        // the application folder
     QString settingsFile;     // the per-user settings store (an INI file)
     Dialogs* dialogs = nullptr;
+    QString bundledSample{};  // the sample folder that comes with the program ("" if none)
+    QString sampleCopy{};     // where a copy of it is opened for the user
 };
 
 class frmZenk;
@@ -72,6 +72,17 @@ public:
     bool Form_Load();
 
     void RefreshFileList();
+
+    // The application folder with exactly one trailing separator; every data path starts here.
+    const std::string& appFolder() const { return appFolder_; }
+    // Works on another folder from now on and rebuilds the list; `remember` keeps it in the
+    // settings store, where the next start (and zenk-cli) finds it.
+    void setAppFolder(const QString& folder, bool remember);
+    // Tells the user when the folder lacks reference tables, and offers another folder or
+    // a copy of the bundled sample. True when the folder in use then has all three.
+    bool CheckDataFolder();
+    // Copies archives into JraData (checked, asking before replacing) and rebuilds the list.
+    int AddArchiveFiles(const QStringList& files);
     void ShowResultFiles(const ZenkFile& entry);
     void ZenkPrint();
 
@@ -97,6 +108,10 @@ public:
     QAction* mnuFileFind = nullptr;
     QAction* mnuFileDel = nullptr;
     QAction* mnuPrint = nullptr;
+    QAction* mnuFileFolder = nullptr;
+    QAction* mnuFileAdd = nullptr;
+    QAction* helpKey = nullptr;       // F1
+    QLabel* lblFolder = nullptr;      // the folder in use, in the status bar
     QAction* mnuExit = nullptr;
     QMenu* mnuEdit = nullptr;
     QAction* mnuCopy = nullptr;
@@ -125,6 +140,8 @@ public:
     void cmdYosou_Click();
     void mnuFile_Open();
     void mnuFileDel_Click();
+    void mnuFileFolder_Click();
+    void mnuFileAdd_Click();
     void mnuPrint_Click();
     void mnuCopy_Click();
     void mnuAllSelect_Click();
@@ -135,6 +152,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void buildControls();
@@ -143,6 +162,7 @@ private:
     ReportPane* focusedPane() const;
 
     ZenkOptions options_;
+    std::string appFolder_;
     std::unique_ptr<Dialogs> ownDialogs_;
     Dialogs* dialogs_;
     std::unique_ptr<CHSplitter> splitter_;
@@ -150,6 +170,7 @@ private:
     QString PopupPane_;
     std::function<void(QWidget*)> predictionDialog_;
     bool unloaded_ = false;
+    int rowAtPress_ = -1;         // the list's selected row when the left button went down
 };
 
 }  // namespace zenk

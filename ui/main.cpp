@@ -6,7 +6,11 @@
 #include <QStandardPaths>
 #include <QTimer>
 
+#include <QSettings>
+
 #include "SingleInstance.h"
+#include "appfolder.h"
+#include "dialogs.h"
 #include "fonts.h"
 #include "frmYosou.h"
 #include "frmZenk.h"
@@ -16,17 +20,16 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The settings and the single-instance check go by the executable's own name.
     const QString appName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
-    QApplication::setApplicationName(appName);
-    QApplication::setApplicationDisplayName(QString::fromUtf16(zenk::kAppTitle));
-    QApplication::setApplicationVersion(QStringLiteral(ZENK_VERSION));
+    zenk::PrepareApplication(appName);
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QString::fromUtf16(zenk::kAppTitle));
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption appFolder(QStringLiteral("app-folder"),
-                                 QStringLiteral("The application folder (JraData, WFILE, KFILE and the tables); "
-                                                "the executable's folder by default."),
+                                 QStringLiteral("The application folder (JraData, WFILE, KFILE and the tables). "
+                                                "Without it: the executable's folder when it holds KIJUN.DAT, "
+                                                "else the folder last chosen, else ~/.local/share/zenk."),
                                  QStringLiteral("DIR"));
     // For timing the start-up: the window closes as soon as it has been drawn.
     QCommandLineOption quitWhenShown(QStringLiteral("quit-when-shown"), QStringLiteral("Close once drawn."));
@@ -38,16 +41,25 @@ int main(int argc, char** argv) {
     zenk::SingleInstance instance(zenk::InstanceName(appName));
     if (instance.handOff()) return 0;
 
-    const QString folder = parser.isSet(appFolder) ? QDir(parser.value(appFolder)).absolutePath()
-                                                   : QCoreApplication::applicationDirPath();
-    const QString settings = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
-                                 .filePath(appName + QStringLiteral(".ini"));
+    const QString settings = QString::fromStdString(zenk::SettingsFile(appName.toStdString()));
+    const QString lastChosen = QSettings(settings, QSettings::IniFormat)
+                                   .value(QStringLiteral("Zenk/") + QLatin1String(zenk::kDataFolderKey))
+                                   .toString();
+    const zenk::FolderChoice folder = zenk::FindAppFolder(
+        {parser.value(appFolder).toStdString(), QCoreApplication::applicationDirPath().toStdString(),
+         parser.isSet(appFolder) ? std::string() : lastChosen.toStdString(), ""});
+    const QString sample = QString::fromStdString(zenk::BundledSampleFolder(
+        QCoreApplication::applicationDirPath().toStdString(), ZENK_SAMPLE_SOURCE));
     zenk::ScratchCollection scratches;   // the session's scratches: kept until the end, never saved
-    zenk::frmZenk window({folder, settings, nullptr});
+    zenk::frmZenk window({QString::fromStdString(folder.folder), settings, nullptr, sample,
+                          QString::fromStdString(zenk::PerUserSampleFolder())});
     instance.onComeForward([&window] { zenk::BringForward(&window); });
     zenk::InstallPredictionDialog(window, scratches);
     if (!window.Form_Load()) return 1;
     window.show();
+    // A folder without its tables is never a silent empty window.
+    if (!parser.isSet(quitWhenShown))
+        QTimer::singleShot(0, &window, [&window] { window.CheckDataFolder(); });
     if (parser.isSet(quitWhenShown)) {
         QTimer::singleShot(0, &window, [&window] {
             window.repaint();

@@ -86,8 +86,11 @@ private slots:
                               Case{"cmdYosou", 4680, 720, 975, 495}}) {
             QWidget* w = form->findChild<QWidget*>(QLatin1String(c.name));
             QVERIFY2(w, c.name);
-            QCOMPARE(w->geometry(), QRect(qRound(c.left / 15.0), qRound(c.top / 15.0), qRound(c.width / 15.0),
-                                          qRound(c.height / 15.0)));
+            // In place as designed, except below a caption that needed more room; the designed
+            // size is the least, a caption may need more.
+            QCOMPARE(w->x(), qRound(c.left / 15.0));
+            QVERIFY2(w->y() >= qRound(c.top / 15.0), c.name);
+            QVERIFY2(w->width() >= qRound(c.width / 15.0) && w->height() >= qRound(c.height / 15.0), c.name);
         }
     }
 
@@ -121,6 +124,17 @@ private slots:
         QTest::keyClick(form->txtUmaBan, Qt::Key_Backspace);
         QTest::keyClick(form->txtUmaBan, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(form->txtUmaBan->text(), QStringLiteral("12"));
+        // Shift on a digit key is still the digit key: its character goes in, and the number
+        // check refuses it.
+        QTest::keyClick(form->txtUmaBan, Qt::Key_Exclam, Qt::ShiftModifier, 0);
+        QCOMPARE(form->txtUmaBan->text(), QStringLiteral("12!"));
+        QTest::keyClick(form->txtUmaBan, Qt::Key_QuoteDbl, Qt::ShiftModifier);
+        QCOMPARE(form->txtUmaBan->text(), QStringLiteral("12!\""));
+        const QString typed = form->txtUmaBan->text();
+        pick(QStringLiteral("9805175 - 東京"), 0, typed);
+        form->cmdAdd->click();
+        QVERIFY(!dialogs->shown.isEmpty());
+        QCOMPARE(dialogs->shown.back().text, QStringLiteral("馬番を入力してください。"));
     }
 
     void checksRunInOrderWithTheirMessagesAndFocus() {

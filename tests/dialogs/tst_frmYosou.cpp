@@ -94,9 +94,12 @@ private slots:
                               Case{"cmdTorikesi", 3240, 2400, 1215, 495}, Case{"cmdDel", 3240, 3120, 1215, 495}}) {
             QWidget* w = form->findChild<QWidget*>(QLatin1String(c.name));
             QVERIFY2(w, c.name);
-            QCOMPARE(w->pos(), QPoint(qRound(c.left / 15.0), qRound(c.top / 15.0)));
-            QCOMPARE(w->width(), qRound(c.width / 15.0));
-            if (c.height) QCOMPARE(w->height(), qRound(c.height / 15.0));
+            // As designed, except that a control moves down below a caption that needed
+            // more lines, and grows with its own caption.
+            QCOMPARE(w->x(), qRound(c.left / 15.0));
+            QVERIFY2(w->y() >= qRound(c.top / 15.0), c.name);
+            QVERIFY2(w->width() >= qRound(c.width / 15.0), c.name);
+            if (c.height) QVERIFY2(w->height() >= qRound(c.height / 15.0), c.name);
         }
         // The hint shows whole, above the scratch button.
         QVERIFY(form->Label1->height() >= form->Label1->heightForWidth(form->Label1->width()));

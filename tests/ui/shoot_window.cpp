@@ -1,7 +1,11 @@
 // Pictures of the main window, the About box and the help viewer, for the README: the
 // windows are made as zenk makes them, on the given application folder.
 //
-//   shoot_window --app-folder DIR --out DIR
+//   shoot_window --app-folder DIR --out DIR [--suffix -2x]
+//
+// Besides: the prediction and scratch dialogs, the first-start message of a folder without
+// its tables (first-start.png) and the deletion question (delete-question.png), in the
+// desktop's usual font (Noto Sans CJK JP 11 pt) with Qt's Japanese texts.
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -9,9 +13,16 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "appfolder.h"
 #include "dialogs.h"
 #include "frmAbout.h"
+#include "frmTORIKESI.h"
+#include "frmYosou.h"
 #include "frmZenk.h"
+#include "port.h"
 
 namespace {
 
@@ -23,6 +34,41 @@ bool Save(QWidget* w, const QString& path) {
     return w->grab().save(path);
 }
 
+// Message boxes are shown as the window shows them, saved, and answered at once.
+class ShootingDialogs : public zenk::Dialogs {
+public:
+    QDir out;
+    QString suffix;
+    QString nextName;   // the file the next box goes to
+    bool ok = true;
+
+    QMessageBox::StandardButton message(QWidget* parent, const QString& text, const QString& title,
+                                        QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
+                                        QMessageBox::StandardButton defaultButton) override {
+        QMessageBox box(icon, title, text, buttons, parent);
+        if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
+        shoot(&box);
+        return QMessageBox::No;
+    }
+    int choose(QWidget* parent, const QString& text, const QString& title, QMessageBox::Icon icon,
+               const QStringList& buttons, int defaultIndex) override {
+        QMessageBox box(icon, title, text, QMessageBox::NoButton, parent);
+        QList<QPushButton*> made;
+        for (const QString& caption : buttons) made << box.addButton(caption, QMessageBox::AcceptRole);
+        if (defaultIndex >= 0 && defaultIndex < made.size()) box.setDefaultButton(made[defaultIndex]);
+        shoot(&box);
+        return -1;
+    }
+
+private:
+    void shoot(QMessageBox* box) {
+        if (nextName.isEmpty()) return;
+        ok = Save(box, out.filePath(nextName + suffix + QStringLiteral(".png"))) && ok;
+        box->hide();
+        nextName.clear();
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,28 +76,63 @@ int main(int argc, char** argv) {
     QCommandLineParser parser;
     QCommandLineOption appFolder(QStringLiteral("app-folder"), QStringLiteral("application folder"), QStringLiteral("DIR"));
     QCommandLineOption out(QStringLiteral("out"), QStringLiteral("where the pictures go"), QStringLiteral("DIR"));
+    QCommandLineOption suffixOption(QStringLiteral("suffix"), QStringLiteral("added to every file name"), QStringLiteral("TEXT"));
     parser.addOption(appFolder);
     parser.addOption(out);
+    parser.addOption(suffixOption);
     parser.process(app);
     QDir outDir(parser.value(out));
+    const QString suffix = parser.value(suffixOption);
     QTemporaryDir settings;
+    zenk::PrepareApplication(QStringLiteral("zenk"));
+    QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK JP"), 11));
+    auto name = [&](const char* base) { return outDir.filePath(QLatin1String(base) + suffix + QStringLiteral(".png")); };
 
-    zenk::Dialogs dialogs;
+    ShootingDialogs dialogs;
+    dialogs.out = outDir;
+    dialogs.suffix = suffix;
     zenk::frmZenk window({parser.value(appFolder), settings.filePath(QStringLiteral("zenk.ini")), &dialogs});
     dialogs.setHelpFolders({QFileInfo(QStringLiteral(ZENK_HELP_FILE)).path()});
     if (!window.Form_Load()) return 1;
     window.resize(900, 620);
-    bool ok = Save(&window, outDir.filePath(QStringLiteral("main.png")));
+    bool ok = Save(&window, name("main"));
 
     zenk::frmAbout about(&window, dialogs);
-    ok = Save(&about, outDir.filePath(QStringLiteral("about.png"))) && ok;
+    ok = Save(&about, name("about")) && ok;
     about.hide();
+
+    zenk::ScratchCollection scratches;
+    zenk::frmYosou yosou(&window, dialogs, window.appFolder(), scratches);
+    ok = Save(&yosou, name("yosou")) && ok;
+    zenk::frmTORIKESI torikesi(&yosou, dialogs, window.appFolder(), scratches);
+    ok = Save(&torikesi, name("torikesi")) && ok;
+    torikesi.hide();
+    yosou.hide();
+
+    // The deletion question of the newest meeting, answered No.
+    dialogs.nextName = QStringLiteral("delete-question");
+    window.mnuFileDel_Click();
+
+    // A new user's first start: a folder without its tables.
+    QTemporaryDir empty;
+    zenk::MakeDataFolders(empty.path().toStdString());
+    ShootingDialogs firstDialogs;
+    firstDialogs.out = outDir;
+    firstDialogs.suffix = suffix;
+    firstDialogs.nextName = QStringLiteral("first-start");
+    zenk::frmZenk first({empty.path(), settings.filePath(QStringLiteral("first.ini")), &firstDialogs});
+    if (first.Form_Load()) {
+        first.show();
+        first.CheckDataFolder();
+    }
+    first.hide();
+    ok = ok && dialogs.ok && firstDialogs.ok;
 
     dialogs.help(&window, QStringLiteral("Vedurar.hlp"), zenk::kHelpFinder);
     if (zenk::HelpViewer* viewer = dialogs.helpViewer()) {
         viewer->search->setText(QStringLiteral("予想"));
         viewer->topics->setCurrentRow(1);
-        ok = Save(viewer, outDir.filePath(QStringLiteral("help.png"))) && ok;
+        ok = Save(viewer, name("help")) && ok;
     } else {
         ok = false;
     }

@@ -85,7 +85,8 @@ void tst_HelpViewer::finderOpensTheShippedFileAndQuitClosesIt() {
     QVERIFY(viewer && viewer->isVisible());
     QVERIFY(dialogs.messages.isEmpty());
     // The shipped guide covers what the window does.
-    for (const char* topic : {"開催データの置き場所", "予想のしかた", "出走取消", "印刷", "予想結果の削除"}) {
+    for (const char* topic : {"開催データの置き場所", "データフォルダー", "開催データの追加", "予想のしかた", "出走取消", "印刷",
+                              "予想結果の削除"}) {
         viewer->search->setText(QString::fromUtf8(topic));
         QVERIFY2(viewer->topics->count() > 0, topic);
     }

@@ -33,7 +33,7 @@ void tst_frmAbout::showsTitleVersionAndNotices() {
     QCOMPARE(about.lblVersion->text(), QStringLiteral("ﾊﾞｰｼﾞｮﾝ 2.0.4"));
     QCOMPARE(about.lblDisclaimer->text().split(QStringLiteral("\r\n")).size(), 5);
     QVERIFY(!about.lblDescription->text().isEmpty() && !about.Label1->text().isEmpty());
-    QCOMPARE(about.width(), 382);
+    QVERIFY(about.width() >= 382);    // wider only where a caption needs it
     QVERIFY(about.height() >= 246);   // taller only where the fonts need it
     QVERIFY(about.cmdOK->isDefault());
     about.show();

@@ -584,8 +584,10 @@ void tst_frmZenk::splitterDragAndWindowResizeRelayout() {
     QWidget* surface = w.form.surface;
     const int upper = w.form.txtW->height();
     QCOMPARE(w.form.txtK->y(), upper + 4);
-    QCOMPARE(w.form.txtW->x(), 112);
-    QCOMPARE(w.form.txtW->width(), surface->width() - 112);
+    // The designed 112 pixels, or further right where the list grew for its labels.
+    const int left = std::max(112, w.form.lstFiles->width() + 7);
+    QCOMPARE(w.form.txtW->x(), left);
+    QCOMPARE(w.form.txtW->width(), surface->width() - left);
 
     QTest::mousePress(surface, Qt::LeftButton, {}, QPoint(300, upper + 2));
     QVERIFY(w.form.HSplitter().dragging());
@@ -601,7 +603,7 @@ void tst_frmZenk::splitterDragAndWindowResizeRelayout() {
     w.form.resize(800, 600);
     QTest::qWait(10);
     QCOMPARE(w.form.txtW->height(), 118);
-    QCOMPARE(w.form.txtW->width(), surface->width() - 112);
+    QCOMPARE(w.form.txtW->width(), surface->width() - left);
     QCOMPARE(w.form.txtK->y() + w.form.txtK->height(), surface->height());
     QCOMPARE(w.form.lstFiles->y() + w.form.lstFiles->height(), surface->height());
     QCOMPARE(w.form.Picture1->size(), surface->size());

@@ -75,6 +75,30 @@ public:
         answers.pop_front();
         return answer;
     }
+    struct Choice {
+        QString text, title;
+        QStringList buttons;
+        int defaultIndex;
+    };
+    int choose(QWidget*, const QString& text, const QString& title, QMessageBox::Icon, const QStringList& buttons,
+               int defaultIndex) override {
+        choices.push_back({text, title, buttons, defaultIndex});
+        if (choiceAnswers.empty()) return -1;
+        int answer = choiceAnswers.front();
+        choiceAnswers.pop_front();
+        return answer;
+    }
+    QString chooseFolder(QWidget*, const QString&, const QString&) override {
+        ++folderRequests;
+        if (folderAnswers.empty()) return {};
+        QString answer = folderAnswers.front();
+        folderAnswers.pop_front();
+        return answer;
+    }
+    QStringList chooseFiles(QWidget*, const QString&, const QString&, const QString& filter) override {
+        fileFilter = filter;
+        return filesAnswer;
+    }
     bool chooseFont(QWidget*, QFont& font, QString& error) override {
         offeredFont = font;
         if (!fontError.isEmpty()) { error = fontError; return false; }
@@ -105,6 +129,12 @@ public:
     Registry& registry() override { return fakeRegistry; }
 
     std::deque<QMessageBox::StandardButton> answers;
+    std::vector<Choice> choices;
+    std::deque<int> choiceAnswers;
+    std::deque<QString> folderAnswers;
+    int folderRequests = 0;
+    QStringList filesAnswer;
+    QString fileFilter;
     std::vector<Message> messages;
     std::vector<Popup> popups;
     std::optional<QFont> fontAnswer;

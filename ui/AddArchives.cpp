@@ -1,0 +1,56 @@
+#include "AddArchives.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include "addarchive.h"
+#include "dialogs.h"
+#include "port.h"
+
+namespace zenk {
+namespace {
+
+QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
+
+}  // namespace
+
+QStringList DroppedArchives(const QMimeData* data) {
+    QStringList files;
+    if (!data || !data->hasUrls()) return files;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".lzh"), Qt::CaseInsensitive))
+            files << url.toLocalFile();
+    return files;
+}
+
+int AddArchives(QWidget* parent, Dialogs& dialogs, const std::string& appFolder, const QStringList& files) {
+    const QString title = QString::fromUtf16(kAppTitle);
+    int taken = 0;
+    QStringList refused;
+    for (const QString& file : files) {
+        const std::string path = file.toStdString();
+        AddResult r = CheckArchive(path, appFolder);
+        bool replace = false;
+        if (r.status == AddStatus::Exists) {
+            auto answer = dialogs.message(parent,
+                                          Q(r.key) + QStringLiteral(" のアーカイブは JraData にすでにあります。\n") +
+                                              QFileInfo(file).fileName() + QStringLiteral(" で置き換えますか？"),
+                                          title, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
+                                          QMessageBox::No);
+            if (answer != QMessageBox::Yes) continue;
+            replace = true;
+        } else if (!r.taken()) {
+            refused << QFileInfo(file).fileName() + QStringLiteral(": ") + Q(r.reason);
+            continue;
+        }
+        r = AddArchive(path, appFolder, replace);
+        if (r.taken()) ++taken;
+        else refused << QFileInfo(file).fileName() + QStringLiteral(": ") + Q(r.reason);
+    }
+    if (!refused.isEmpty())
+        dialogs.message(parent, QStringLiteral("次のファイルは追加しませんでした。\n\n") + refused.join(u'\n'), title,
+                        QMessageBox::Warning);
+    return taken;
+}
+
+}  // namespace zenk
