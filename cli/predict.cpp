@@ -198,6 +198,7 @@ int Predict(std::vector<std::string> args) {
         return kFailed;
     }
     options.folderLocked = true;
+    RecoverAllReports(appFolder);   // what a run cut off since the first look left; once for the batch
 
     std::vector<Meeting> meetings(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {

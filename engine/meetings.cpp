@@ -1,8 +1,10 @@
 #include "meetings.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <system_error>
@@ -158,16 +160,28 @@ std::vector<ZenkFile> FindResultFiles(const std::string& appFolder) {
 }
 
 ReportPaths ReportPathsFor(const std::string& appFolder, std::u16string_view key) {
-    auto find = [&](const char* folderName, const std::u16string& name, std::string_view ext) {
+    // One pass over the folder's names. Folding the letter case keeps a name's length in
+    // bytes, so only names of the wanted length are converted and compared; a batch of
+    // meetings over a full folder stays cheap.
+    auto find = [&](const char* folderName, const std::u16string& name) {
         const std::string folder = JoinPath(appFolder, folderName);
+        const std::string name8 = ToUtf8(name);
         const std::u16string wanted = Folded(name);
         std::vector<std::string> twins;
-        for (const std::string& file : FilesWithExtension(folder, ext))
-            if (Folded(FromUtf8(file)) == wanted) twins.push_back(file);
-        return JoinPath(folder, twins.empty() ? ToUtf8(name) : ChooseAmongCaseTwins(folder, twins));
+        if (DIR* dir = ::opendir(folder.c_str())) {
+            while (const dirent* e = ::readdir(dir)) {
+                if (std::strlen(e->d_name) != name8.size() || Folded(FromUtf8(e->d_name)) != wanted) continue;
+                struct stat st;
+                if (::stat(JoinPath(folder, e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+                    twins.push_back(e->d_name);
+            }
+            ::closedir(dir);
+        }
+        std::sort(twins.begin(), twins.end());
+        return JoinPath(folder, twins.empty() ? name8 : ChooseAmongCaseTwins(folder, twins));
     };
     const std::u16string k(key);
-    return ReportPaths{find("WFILE", u"W" + k + u".dat", ".dat"), find("KFILE", u"K" + k + u".dab", ".dab")};
+    return ReportPaths{find("WFILE", u"W" + k + u".dat"), find("KFILE", u"K" + k + u".dab")};
 }
 
 bool LabelNamesEntry(std::u16string_view label, const ZenkFile& entry) {

@@ -1,6 +1,7 @@
 #include "paths.h"
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <strings.h>
 
 namespace zenk {
@@ -8,7 +9,8 @@ namespace zenk {
 std::string JoinPath(std::string_view folder, std::string_view name) {
     std::string path(folder);
     while (!name.empty() && name.front() == kSep) name.remove_prefix(1);
-    if (path.empty() || path.back() != kSep) path += kSep;
+    // A name joined onto no folder stays relative; it must not turn into one at the root.
+    if (!path.empty() && path.back() != kSep) path += kSep;
     path += name;
     return path;
 }
@@ -22,15 +24,18 @@ std::string WithTrailingSep(std::string_view folder) {
 
 std::string FindNoCase(std::string_view folder, std::string_view name) {
     std::string exact = JoinPath(folder, name);
+    struct stat st;
+    if (::lstat(exact.c_str(), &st) == 0) return exact;   // the exact name wins, without a scan
     std::string dirPath(folder.empty() ? std::string_view(".") : folder);
     DIR* dir = opendir(dirPath.c_str());
     if (!dir) return exact;
     std::string found;
     std::string wanted(name);
-    while (dirent* e = readdir(dir)) {
-        if (wanted == e->d_name) { found.clear(); break; }   // the exact name wins
-        if (found.empty() && strcasecmp(wanted.c_str(), e->d_name) == 0) found = e->d_name;
-    }
+    while (dirent* e = readdir(dir))
+        if (strcasecmp(wanted.c_str(), e->d_name) == 0) {
+            found = e->d_name;
+            break;
+        }
     closedir(dir);
     return found.empty() ? exact : JoinPath(folder, found);
 }

@@ -10,7 +10,7 @@ namespace zenk {
 inline constexpr char kSep = '/';
 
 // Joins folder and name with exactly one separator between them, whether or not the
-// folder already ends in one.
+// folder already ends in one. With no folder the name stays as it is, relative.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
 // The folder with exactly one trailing separator (AppFolder).

@@ -1,5 +1,7 @@
 #include "run.h"
 
+#include <sys/stat.h>
+
 #include "banner.h"
 #include "datafile.h"
 #include "horsefile.h"
@@ -45,6 +47,59 @@ std::u16string FolderBusyText(const std::string& appFolder) {
 
 // ---- Opening the meeting ------------------------------------------------------------------
 
+namespace {
+
+// Passes everything on and counts the message boxes.
+class CountingHost : public Host {
+public:
+    explicit CountingHost(Host& inner) : inner_(inner) {}
+    void setProgress(const std::u16string& text) override { inner_.setProgress(text); }
+    std::u16string progress() const override { return inner_.progress(); }
+    void message(const std::u16string& text, const std::u16string& title, MessageIcon icon) override {
+        ++messages;
+        inner_.message(text, title, icon);
+    }
+    void processEvents() override { inner_.processEvents(); }
+    int messages = 0;
+
+private:
+    Host& inner_;
+};
+
+// What tells a table file apart from its earlier self; nullopt when it cannot be read.
+std::optional<RunState::TablesOrigin> TablesNow(const std::string& appFolder) {
+    RunState::TablesOrigin origin;
+    origin.folder = appFolder;
+    size_t i = 0;
+    for (const char* name : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"}) {
+        struct stat st;
+        if (::stat(FindNoCase(appFolder, name).c_str(), &st) != 0) return std::nullopt;
+        origin.stamps[i++] = {int64_t(st.st_dev), int64_t(st.st_ino), int64_t(st.st_size),
+                              int64_t(st.st_ctim.tv_sec), int64_t(st.st_ctim.tv_nsec)};
+    }
+    origin.valid = true;
+    return origin;
+}
+
+}  // namespace
+
+void LoadTables(RunState& s, const std::string& appFolder, Host& host) {
+    const std::optional<RunState::TablesOrigin> now = TablesNow(appFolder);
+    if (now && s.tablesOrigin.valid && s.tableIndex && s.tablesOrigin.folder == now->folder &&
+        s.tablesOrigin.stamps == now->stamps)
+        return;
+    s.tablesOrigin.valid = false;
+    CountingHost counting(host);
+    s.KijunCount = LoadKijun(s.KijunTable, appFolder, "KIJUN.DAT", counting);
+    s.ZenkCount = LoadZenk(s.ZenkTable, appFolder, counting);
+    s.KisyuCount = LoadKisyu(s.KisyuTable, appFolder, counting);
+    // Every run of every runner looks up both tables; the index finds the same first
+    // matching entry as a scan from the top.
+    s.tableIndex = std::make_unique<TableIndex>(s.KijunCount, s.KijunTable, s.ZenkCount, s.ZenkTable);
+    // Tables that had something to say are read again by the next run, which says it again.
+    if (now && counting.messages == 0) s.tablesOrigin = *now;
+}
+
 std::string ArchivePath(const std::string& appFolder, const std::u16string& key) {
     return FindNoCase(JoinPath(appFolder, "JraData"), ToUtf8(key) + ".lzh");
 }
@@ -87,7 +142,7 @@ OpenedMeeting OpenMeeting(RunState& s, const std::string& appFolder, const std::
     }
 
     const ReportPaths reportPaths = ReportPathsFor(appFolder, key);   // in any letter case
-    RecoverReports(reportPaths.W, reportPaths.K);
+    if (!options.folderLocked) RecoverReports(reportPaths.W, reportPaths.K);
     m.wPath = reportPaths.W;
     m.kPath = reportPaths.K;
 
@@ -104,9 +159,7 @@ OpenedMeeting OpenMeeting(RunState& s, const std::string& appFolder, const std::
         }
     }
 
-    s.KijunCount = LoadKijun(s.KijunTable, appFolder, "KIJUN.DAT", host);
-    s.ZenkCount = LoadZenk(s.ZenkTable, appFolder, host);
-    s.KisyuCount = LoadKisyu(s.KisyuTable, appFolder, host);
+    LoadTables(s, appFolder, host);
     ReadResult card = ReadRaceCardFrom(s.Races, m.files->raceCard, FromUtf8(kRaceCardFile), s.RaceDays);
     if (!card.ok()) {
         m.summary = Fail(m.summary, host, card.error);
@@ -119,9 +172,7 @@ OpenedMeeting OpenMeeting(RunState& s, const std::string& appFolder, const std::
     s.RaceCount = card.count;
     m.summary.racesRead = card.count;
 
-    // Every run of every runner looks up both tables; the index finds the same first
-    // matching entry as a scan from the top.
-    m.index = std::make_unique<TableIndex>(s.KijunCount, s.KijunTable, s.ZenkCount, s.ZenkTable);
+    m.index = s.tableIndex.get();
     return m;
 }
 
@@ -158,7 +209,7 @@ RacePrediction PredictRace(RunState& s, const OpenedMeeting& m, int i, const Scr
                            const RunOptions& options, Host& host) {
     RacePrediction p;
     ReadResult horses = ReadHorsesFrom(s.Horses, m.files->horses, u"JRA#UMAJ.DAT", i, s.Races, s.KijunCount,
-                                       s.KijunTable, s.ZenkCount, s.ZenkTable, host, m.index.get());
+                                       s.KijunTable, s.ZenkCount, s.ZenkTable, host, m.index);
     if (!horses.ok()) {
         p.error = horses.error;
         return p;

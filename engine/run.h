@@ -1,6 +1,7 @@
 // One prediction: a meeting archive in, the meeting's W and K reports out.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -40,6 +41,16 @@ struct RunState {
     RaceTally raceTally;
     MeetingFiles files;                  // the data files of the meeting, from its archive
 
+    // Where the three tables above were loaded from, and their index. A run on the same
+    // unchanged files (same folder, same file identity, size and change time, and loaded
+    // without a message) takes them as they are: a batch of meetings reads them once.
+    struct TablesOrigin {
+        std::string folder;
+        std::array<std::array<int64_t, 5>, 3> stamps{};   // device, inode, size, change time
+        bool valid = false;
+    } tablesOrigin;
+    std::unique_ptr<TableIndex> tableIndex;
+
     // The working arrays of one race, cleared after every race.
     DrawArray draws;
     CountArray order;
@@ -63,8 +74,9 @@ struct RunOptions {
     const MeetingFiles* data = nullptr;
     // How long a run waits for another run on the same application folder to finish.
     std::chrono::milliseconds lockPatience{3000};
-    // The caller already holds the folder's run lock for a batch of runs: the run takes
-    // none of its own.
+    // The caller already holds the folder's run lock for a batch of runs and has settled
+    // every meeting's leftovers under it (RecoverAllReports): the run takes no lock of its
+    // own and looks for no leftovers.
     bool folderLocked = false;
 };
 
@@ -105,10 +117,14 @@ struct OpenedMeeting {
     std::string kPath;
     const MeetingFiles* files = nullptr;   // the state's, or those the options hand in
     std::unique_ptr<RunLock> lock;
-    std::unique_ptr<TableIndex> index;   // over the state's tables
+    const TableIndex* index = nullptr;   // over the state's tables
     RunSummary summary;
     bool ok() const { return summary.error.empty(); }
 };
+
+// Loads the three reference tables into the state and indexes them, unless the state
+// already holds them from the same unchanged files (see RunState::tablesOrigin).
+void LoadTables(RunState& state, const std::string& appFolder, Host& host);
 
 // Key check, lock, healing, extraction, tables and race card.
 OpenedMeeting OpenMeeting(RunState& state, const std::string& appFolder, const std::u16string& key,

@@ -235,7 +235,7 @@ void RaceChart::keyPressEvent(QKeyEvent* e) {
 namespace zenk {
 
 RaceChartPane::RaceChartPane(QPlainTextEdit* kPane, QListWidget* list, std::function<const ZenkFile*()> selected)
-    : QObject(kPane), kPane_(kPane), selected_(std::move(selected)) {
+    : QObject(kPane), kPane_(kPane), kViewport_(kPane->viewport()), selected_(std::move(selected)) {
     setObjectName(QStringLiteral("raceChartPane"));
     chart = new RaceChart(kPane->parentWidget());
     chart->hide();
@@ -294,7 +294,7 @@ int RaceChartPane::HeadingRace(const QString& line) {
 bool RaceChartPane::eventFilter(QObject* watched, QEvent* e) {
     if (watched == kPane_ && (e->type() == QEvent::Resize || e->type() == QEvent::Move)) {
         chart->setGeometry(kPane_->geometry());
-    } else if (watched == kPane_->viewport() && e->type() == QEvent::MouseButtonRelease) {
+    } else if (watched == kViewport_ && e->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(e);
         if (mouse->button() == Qt::LeftButton && !kPane_->textCursor().hasSelection()) {
             const int race = HeadingRace(kPane_->cursorForPosition(mouse->position().toPoint()).block().text());

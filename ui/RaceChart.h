@@ -110,6 +110,9 @@ protected:
 private:
     void reload();
     QPlainTextEdit* kPane_;
+    // The pane's viewport, kept: events also come while the pane is being destroyed, when
+    // it can no longer be asked for it.
+    QWidget* kViewport_;
     std::function<const ZenkFile*()> selected_;
 };
 

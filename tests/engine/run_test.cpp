@@ -7,9 +7,11 @@
 #include <set>
 #include <sstream>
 
+#include "datafile.h"
 #include "input_builders.h"
 #include "run.h"
 #include "racecard.h"
+#include "tables.h"
 #include "runlock.h"
 
 using namespace zenk;
@@ -429,6 +431,36 @@ TEST(OpenMeeting, TakesTheDataFilesIntoMemoryAndWritesNothingIntoTheFolder) {
     EXPECT_EQ(m.wPath, app.path() + "/WFILE/W9805175.dat");
     EXPECT_EQ(TreeNames(app.path()), before);
     EXPECT_TRUE(host.messages.empty());
+}
+
+// A batch reads the tables once: a state keeps them while their files stay as they were,
+// and reads them again when a file changed, or when loading them had something to say.
+TEST(LoadTables, KeepsTablesOfUnchangedFilesAndReadsChangedOrFaultyOnesAgain) {
+    TempFolder app;
+    WriteSampleFolder(app.path());
+    RunState s;
+    RecordingHost host;
+    LoadTables(s, app.path(), host);
+    const TableIndex* first = s.tableIndex.get();
+    const int16_t kijun = s.KijunCount;
+    ASSERT_GT(kijun, 1);
+    LoadTables(s, app.path(), host);
+    EXPECT_EQ(s.tableIndex.get(), first) << "unchanged files are not read again";
+
+    // One record fewer: the next load sees the change.
+    const std::string path = app.path() + "/KIJUN.DAT";
+    std::string bytes;
+    ASSERT_EQ(ReadFileBytes(path, bytes), FileStatus::Ok);
+    app.write("KIJUN.DAT", bytes.substr(0, size_t(kijun - 1) * kKijunRecordSize));
+    LoadTables(s, app.path(), host);
+    EXPECT_EQ(s.KijunCount, kijun - 1);
+
+    // A table that cannot be read is reported by every load.
+    std::filesystem::remove(app.path() + "/KISYU.DAT");
+    LoadTables(s, app.path(), host);
+    LoadTables(s, app.path(), host);
+    EXPECT_EQ(host.messages.size(), 2u);
+    EXPECT_TRUE(host.messages.empty() || host.messages[0].text.find(u"KISYU.DAT") != std::u16string::npos);
 }
 
 TEST(OpenMeeting, StopsWithAMessageAtTheFirstStepThatFails) {
