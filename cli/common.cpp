@@ -1,16 +1,15 @@
 #include "common.h"
 
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <iostream>
 
-#include <QSettings>
-#include <QString>
-
 #include "appfolder.h"
 #include "meetings.h"
+#include "paths.h"
 #include "text.h"
 
 namespace zenk::cli {
@@ -35,10 +34,26 @@ std::string ExecutableFolder() {
     return slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
 }
 
+void* LoadModule(const char* name, std::string& tried) {
+    // Beside the executable in the build tree; in the library folder once installed.
+    for (const std::string& folder : {ExecutableFolder(), JoinPath(ExecutableFolder(), ZENK_MODULE_DIR)}) {
+        tried = JoinPath(folder, name);
+        if (::access(tried.c_str(), F_OK) == 0) return ::dlopen(tried.c_str(), RTLD_NOW | RTLD_LOCAL);
+    }
+    return nullptr;
+}
+
 std::string LastChosenFolder() {
-    // The window keeps it in its own settings store, under the window's name.
-    QSettings store(QString::fromStdString(SettingsFile("zenk")), QSettings::IniFormat);
-    return store.value(QStringLiteral("Zenk/") + QLatin1String(kDataFolderKey)).toString().toStdString();
+    // The window keeps it in its own settings store, under the window's name. Qt reads it,
+    // from a module loaded only now.
+    std::string tried;
+    void* module = LoadModule("zenk-cli-settings.so", tried);
+    using Setting = int (*)(const char*, const char*, char*, unsigned);
+    auto setting = module ? reinterpret_cast<Setting>(::dlsym(module, "zenk_setting")) : nullptr;
+    char value[4096];
+    const std::string key = std::string("Zenk/") + kDataFolderKey;
+    if (!setting || setting(SettingsFile("zenk").c_str(), key.c_str(), value, sizeof value) != 0) return {};
+    return value;
 }
 
 bool TakeAppFolder(std::vector<std::string>& args, std::string& folder) {

@@ -35,6 +35,10 @@ std::string ExecutableFolder();
 // The folder last chosen in the window, from the window's settings store; "" when none.
 std::string LastChosenFolder();
 
+// Loads one of zenk-cli's modules (zenk-cli-pdf.so, zenk-cli-settings.so); null when it
+// cannot, `tried` naming the file last looked for.
+void* LoadModule(const char* name, std::string& tried);
+
 // Takes "--app-folder DIR" (or "--app-folder=DIR") out of args and finds the application
 // folder as the window does: DIR; else the executable's folder when it holds KIJUN.DAT;
 // else the folder last chosen in the window; else the per-user folder, made on first use.

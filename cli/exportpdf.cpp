@@ -14,9 +14,9 @@ using WritePdfFunction = int (*)(const char* path, const char* w, const char* k,
 
 bool WritePdf(const std::string& path, const std::u16string& w, const std::u16string& k, bool colour,
               std::u16string& error) {
-    const std::string module = JoinPath(ExecutableFolder(), "zenk-cli-pdf.so");
+    std::string module;
     // Loaded only here, so that the commands without a PDF never map Qt.
-    void* handle = ::dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = LoadModule("zenk-cli-pdf.so", module);
     if (!handle) {
         const char* why = ::dlerror();
         error = u"PDF を書く部品を読み込めません: " + FromUtf8(module) + u"\n" + FromUtf8(why ? why : "");

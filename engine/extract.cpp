@@ -1,5 +1,7 @@
 #include "extract.h"
 
+#include "datafile.h"
+
 #include <archive.h>
 #include <archive_entry.h>
 #include <fcntl.h>
@@ -386,13 +388,14 @@ private:
 ExtractResult ExtractMeetingFiles(const std::string& archivePath, MeetingFiles& files, LzhDecoder decoder) {
     MeetingSink sink(files);
     sink.discard();
-    MappedFile archive(archivePath);
-    if (!archive.opened()) {
+    // Read into room kept from one meeting to the next rather than mapped: unmapping a file
+    // in a process with several threads stops every other thread's processor for a moment.
+    if (ReadFileBytes(archivePath, files.archive) != FileStatus::Ok) {
         ExtractResult missing;
         missing.code = kUnlhaArchiveMissing;
         return missing;
     }
-    return DecodeArchive(archive.bytes(), sink, decoder);
+    return DecodeArchive(files.archive, sink, decoder);
 }
 
 }  // namespace zenk

@@ -111,6 +111,7 @@ struct MeetingFiles {
     std::string horses;     // JRA#UMAJ.DAT
     bool hasRaceCard = false;
     bool hasHorses = false;
+    std::string archive;    // the bytes of the archive they came from
 };
 
 // The two data files taken out of every meeting archive, in any letter case.

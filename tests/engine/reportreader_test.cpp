@@ -192,7 +192,7 @@ MeetingFiles WriteRandomMeeting(const TempFolder& app, uint32_t seed, ScratchCol
                                KijunRecord('0', 0, 2400, 1470) + KijunRecord('0', 1, 2400, 1500));
     app.write("ZENK.DAT", ZenkRecord('0', "980329", 0, 0, '0'));
     app.write("KISYU.DAT", ToSjis(u"0123岡部幸\r\n"));
-    return MeetingFiles{card, horses, true, true};
+    return MeetingFiles{card, horses, true, true, {}};
 }
 
 }  // namespace

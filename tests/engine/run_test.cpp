@@ -310,7 +310,7 @@ TEST(RunPrediction, BadDataStopsTheRunWithAMessageAndKeepsOldReports) {
          }) {
         Fixture f;
         f.app.write("WFILE/W9804055.dat", "old W");
-        f.data = MeetingFiles{cardBytes, horseBytes, true, true};
+        f.data = MeetingFiles{cardBytes, horseBytes, true, true, {}};
         f.options.data = &f.data;
         RunSummary s = RunPrediction(f.state, f.app.path(), f.key, f.host, f.scratches, f.options);
         EXPECT_EQ(s.outcome, RunOutcome::Failed) << what;

@@ -64,6 +64,20 @@ chmod -R u+w "$work/sample"
 [ -s "$work/sample/WFILE/W9805165.dat" ] || fail "no report in the sample copy"
 cmp -s "$work/sample/WFILE/W9805165.dat" "$data/WFILE/W9805165.dat" || fail "same seed, different reports"
 
+# The folder chosen last in the window, read through the installed settings module.
+mkdir -p "$HOME/.config"
+cp "$work/sample/JraData/9805165.lzh" "$work/sample/JraData/9912315.lzh"   # a key only it has
+printf '[Zenk]\nDataFolder=%s\n' "$work/sample" > "$HOME/.config/zenk.ini"
+"$cli" list | grep -q "9912315" || fail "the folder chosen in the window is not used"
+rm "$HOME/.config/zenk.ini"
+
+# The PDF, through the installed PDF module.
+if [ "$have_window" = 1 ]; then
+  QT_QPA_PLATFORM=offscreen "$cli" export --app-folder "$work/sample" 9805165 --pdf -o "$work/m.pdf" 2> "$work/err" \
+    || { cat "$work/err"; fail "export --pdf"; }
+  head -c 5 "$work/m.pdf" | grep -q "%PDF-" || fail "no PDF written"
+fi
+
 if [ "$have_window" = 1 ]; then
   [ -x "$usr/bin/zenk" ] || fail "zenk not installed"
   QT_QPA_PLATFORM=offscreen timeout 60 "$usr/bin/zenk" --quit-when-shown > "$work/out" 2>&1 \
