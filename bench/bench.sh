@@ -3,7 +3,8 @@
 #   1. a whole meeting against its extraction alone (Google Benchmark, BM_PredictMeeting
 #      and BM_ExtractMeetingArchive in one run, medians of 5): goal at most 2.0 times;
 #   2. 100 generated meetings through one `zenk-cli predict`: time and peak memory
-#      (maximum resident set, /usr/bin/time -v): goal at most 20 MB;
+#      (maximum resident set, /usr/bin/time -v): goal at most 20 MB; -j 2 against -j 1
+#      (goal at least 1.7 times faster) and its peak memory (goal at most 30 MB);
 #   3. 1,000 to 10,000 meetings through one `zenk-cli predict`: time per meeting stays
 #      the same (time grows linearly) and peak memory stays flat.
 # The 10,000 meetings are hard links to the 100 generated archives under new keys, so
@@ -56,8 +57,8 @@ app() {   # a fresh application folder with the tables and no archives
     mkdir -p "$work/app/JraData" "$work/app/WFILE" "$work/app/KFILE"
     cp "$work/big/KIJUN.DAT" "$work/big/ZENK.DAT" "$work/big/KISYU.DAT" "$work/app/"
 }
-predict() {   # prints seconds and peak memory in MB of one zenk-cli predict
-    /usr/bin/time -v -o "$work/time" "$cli" predict --app-folder "$work/app" --seed 1 >/dev/null 2>"$work/err" || {
+predict() {   # [JOBS] prints seconds and peak memory in MB of one zenk-cli predict
+    /usr/bin/time -v -o "$work/time" "$cli" predict --app-folder "$work/app" --seed 1 -j "${1:-1}" >/dev/null 2>"$work/err" || {
         cat "$work/err" >&2
         exit 1
     }
@@ -71,9 +72,32 @@ read -r seconds mb < <(predict)
 echo "100 meetings through one zenk-cli predict: ${seconds} s, peak memory ${mb} MB (goal at most 20 MB)"
 
 # ---- -j 2 against -j 1 ----------------------------------------------------------------
-# To be added with batches (zenk-cli predict -j N): the same 100 meetings with -j 1 and
-# -j 2, their times, the speed-up (goal at least 1.7) and the peak memory of -j 2 (goal
-# at most 30 MB).
+# The same 100 meetings with -j 1 and -j 2, each the median of 5 runs on fresh copies of
+# the folder: once here on the disk (every meeting's reports are synced to it) and once in
+# memory (/dev/shm), where only the processors count.
+batch() {   # FOLDER JOBS: median milliseconds of 5 runs
+    for i in 1 2 3 4 5; do
+        rm -rf "$1/app" && cp -r "$work/app" "$1/app" && sync
+        start=$(date +%s%N)
+        "$cli" predict --app-folder "$1/app" --seed 1 -j "$2" >/dev/null 2>&1
+        echo $((($(date +%s%N) - start) / 1000000))
+    done | sort -n | sed -n 3p
+    rm -rf "$1/app"
+}
+for where in disk memory; do
+    folder=$work/batch
+    if [ "$where" = memory ]; then
+        [ -d /dev/shm ] && [ -w /dev/shm ] || continue
+        folder=$(mktemp -d /dev/shm/zenk-bench.XXXXXX)
+    fi
+    mkdir -p "$folder"
+    one=$(batch "$folder" 1)
+    two=$(batch "$folder" 2)
+    [ "$where" = memory ] && rm -rf "$folder"
+    awk -v w="$where" -v a="$one" -v b="$two" 'BEGIN { printf "100 meetings (%s): -j 1 %d ms, -j 2 %d ms, speed-up %.2f (goal at least 1.7)\n", w, a, b, a / b }'
+done
+read -r seconds mb < <(predict 2)
+echo "100 meetings with -j 2: peak memory ${mb} MB (goal at most 30 MB)"
 
 # ---- 3. 1,000 to 10,000 meetings -------------------------------------------------------
 echo "meetings  seconds  ms/meeting  peak MB"

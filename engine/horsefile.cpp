@@ -45,9 +45,12 @@ void RateRunners(HorseArray& horses, std::string_view slice, const Race& race, i
 }  // namespace
 
 char16_t SurfaceOfTrack(std::u16string_view t) {
-    if (t >= u"11" && t <= u"22") return u'0';
-    if (t >= u"23" && t <= u"24") return u'1';
-    if (t >= u"51" && t <= u"59") return u'5';
+    switch (SurfaceOfTrackCode(t)) {
+        case Surface::Turf: return u'0';
+        case Surface::Dirt: return u'1';
+        case Surface::Jump: return u'5';
+        case Surface::Other: break;
+    }
     return u'-';
 }
 

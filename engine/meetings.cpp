@@ -11,6 +11,7 @@
 #include <unordered_map>
 
 #include "paths.h"
+#include "racecourse.h"
 #include "text.h"
 
 namespace zenk {
@@ -71,20 +72,10 @@ const std::string& ChooseAmongCaseTwins(const std::string& folder, const std::ve
     return names[best];
 }
 
-const char16_t* PlaceText(char16_t digit) {
-    switch (digit) {
-        case u'1': return u" - 札幌";
-        case u'2': return u" - 函館";
-        case u'3': return u" - 福島";
-        case u'4': return u" - 新潟";
-        case u'5': return u" - 東京";
-        case u'6': return u" - 中山";
-        case u'7': return u" - 中京";
-        case u'8': return u" - 京都";
-        case u'9': return u" - 阪神";
-        case u'0': return u" - 小倉";
-        default: return u"";
-    }
+// " - " and the racecourse an archive key's last digit stands for; "" for no racecourse.
+std::u16string PlaceText(char16_t digit) {
+    const int code = PlaceOfKeyDigit(digit);
+    return code ? u" - " + PlaceName(code) : std::u16string();
 }
 
 constexpr size_t kKeyLength = 7;

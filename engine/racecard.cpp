@@ -26,16 +26,13 @@ std::u16string NumberText(double v) {
 
 }  // namespace
 
-std::u16string PlaceName(int code) {
-    static constexpr std::u16string_view kNames = u"札幌函館福島新潟東京中山中京京都阪神小倉";
-    if (code < 1 || code > 10) return {};
-    return std::u16string(kNames.substr(size_t(2 * code - 2), 2));
-}
-
 std::u16string CourseText(std::u16string_view t) {
-    if (t >= u"11" && t <= u"22") return kTurfCourse;
-    if (t >= u"23" && t <= u"24") return kDirtCourse;
-    if (t >= u"51" && t <= u"59") return kJumpCourse;
+    switch (SurfaceOfTrackCode(t)) {
+        case Surface::Turf: return kTurfCourse;
+        case Surface::Dirt: return kDirtCourse;
+        case Surface::Jump: return kJumpCourse;
+        case Surface::Other: break;
+    }
     return u"　　　　　";
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "racecourse.h"
 #include "records.h"
 
 namespace zenk {
@@ -34,9 +35,6 @@ ReadResult ReadRaceCardFrom(RaceArray& races, std::string_view file, const std::
 // Fills one race from one record (584 bytes; a shorter one reads as blanks beyond its
 // end). Runner entries are read for at most 18 runners.
 void ConvertRaceCard(Race& race, std::string_view record);
-
-// The racecourse name of code 1..10 ("東京" for 5); empty for any other code.
-std::u16string PlaceName(int code);
 
 // The texts the card's codes stand for.
 std::u16string CourseText(std::u16string_view trackCode);

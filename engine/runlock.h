@@ -1,5 +1,5 @@
-// One run at a time per application folder: every run extracts the same two data files
-// into the folder, so a second run beside the first would read the first one's files.
+// One run at a time per application folder: runs replace reports and settle what a
+// cut-off run left, which two runs side by side would do over each other's files.
 #pragma once
 
 #include <chrono>

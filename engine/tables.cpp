@@ -57,13 +57,6 @@ int16_t LoadRecords(Slots<Entry, N>& table, const std::string& path, size_t size
 
 }  // namespace
 
-std::u16string PlaceDigitToCode(std::u16string_view digit) {
-    static constexpr const char16_t* kCodes[] = {u"05", u"06", u"08", u"09", u"01",
-                                                 u"02", u"03", u"04", u"07", u"10"};
-    if (digit.size() != 1 || digit[0] < u'0' || digit[0] > u'9') return {};
-    return kCodes[digit[0] - u'0'];
-}
-
 void ConvertKijun(KijunData& entry, std::string_view record) {
     entry.place = PlaceDigitToCode(FieldText(Slice(record, 0, 1)));
     entry.surface = Left(Str(Int16At(record, 1)), 1);

@@ -8,6 +8,7 @@
 
 #include "port.h"
 #include "records.h"
+#include "racecourse.h"
 
 namespace zenk {
 
@@ -32,8 +33,5 @@ void ConvertZenk(ZenkData& entry, std::string_view record);
 // One entry from one line of KISYU.DAT.
 void ConvertKisyu(KisyuData& entry, std::u16string_view line);
 
-// The racecourse code ("05") of a table's one-digit course number ("0"); empty for any
-// other text.
-std::u16string PlaceDigitToCode(std::u16string_view digit);
 
 }  // namespace zenk
