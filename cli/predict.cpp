@@ -199,6 +199,8 @@ int Predict(std::vector<std::string> args) {
     }
     options.folderLocked = true;
     RecoverAllReports(appFolder);   // what a run cut off since the first look left; once for the batch
+    const ReportNames reportNames(appFolder);
+    options.reportNames = &reportNames;
 
     std::vector<Meeting> meetings(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -150,29 +151,68 @@ std::vector<ZenkFile> FindResultFiles(const std::string& appFolder) {
     return entries;
 }
 
+namespace {
+
+// The report file names of a meeting, W first.
+std::array<std::u16string, 2> ReportNamesOf(std::u16string_view key) {
+    const std::u16string k(key);
+    return {u"W" + k + u".dat", u"K" + k + u".dab"};
+}
+
+constexpr const char* kReportFolders[] = {"WFILE", "KFILE"};
+
+// Of the regular files among `names` in `folder`, the one that stands for the report;
+// `name` when there is none.
+std::string ChosenReport(const std::string& folder, std::vector<std::string> names, const std::string& name) {
+    std::vector<std::string> twins;
+    for (std::string& n : names) {
+        struct stat st;
+        if (::stat(JoinPath(folder, n).c_str(), &st) == 0 && S_ISREG(st.st_mode)) twins.push_back(std::move(n));
+    }
+    std::sort(twins.begin(), twins.end());
+    return JoinPath(folder, twins.empty() ? name : ChooseAmongCaseTwins(folder, twins));
+}
+
+}  // namespace
+
 ReportPaths ReportPathsFor(const std::string& appFolder, std::u16string_view key) {
     // One pass over the folder's names. Folding the letter case keeps a name's length in
-    // bytes, so only names of the wanted length are converted and compared; a batch of
-    // meetings over a full folder stays cheap.
-    auto find = [&](const char* folderName, const std::u16string& name) {
-        const std::string folder = JoinPath(appFolder, folderName);
-        const std::string name8 = ToUtf8(name);
-        const std::u16string wanted = Folded(name);
-        std::vector<std::string> twins;
+    // bytes, so only names of the wanted length are converted and compared.
+    const std::array<std::u16string, 2> names = ReportNamesOf(key);
+    std::string paths[2];
+    for (int f = 0; f < 2; ++f) {
+        const std::string folder = JoinPath(appFolder, kReportFolders[f]);
+        const std::string name8 = ToUtf8(names[f]);
+        const std::u16string wanted = Folded(names[f]);
+        std::vector<std::string> matches;
         if (DIR* dir = ::opendir(folder.c_str())) {
-            while (const dirent* e = ::readdir(dir)) {
-                if (std::strlen(e->d_name) != name8.size() || Folded(FromUtf8(e->d_name)) != wanted) continue;
-                struct stat st;
-                if (::stat(JoinPath(folder, e->d_name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-                    twins.push_back(e->d_name);
-            }
+            while (const dirent* e = ::readdir(dir))
+                if (std::strlen(e->d_name) == name8.size() && Folded(FromUtf8(e->d_name)) == wanted)
+                    matches.push_back(e->d_name);
             ::closedir(dir);
         }
-        std::sort(twins.begin(), twins.end());
-        return JoinPath(folder, twins.empty() ? name8 : ChooseAmongCaseTwins(folder, twins));
-    };
-    const std::u16string k(key);
-    return ReportPaths{find("WFILE", u"W" + k + u".dat"), find("KFILE", u"K" + k + u".dab")};
+        paths[f] = ChosenReport(folder, std::move(matches), name8);
+    }
+    return ReportPaths{paths[0], paths[1]};
+}
+
+ReportNames::ReportNames(const std::string& appFolder) : appFolder_(appFolder) {
+    for (int f = 0; f < 2; ++f)
+        if (DIR* dir = ::opendir(JoinPath(appFolder, kReportFolders[f]).c_str())) {
+            while (const dirent* e = ::readdir(dir)) names_[f][Folded(FromUtf8(e->d_name))].push_back(e->d_name);
+            ::closedir(dir);
+        }
+}
+
+ReportPaths ReportNames::find(std::u16string_view key) const {
+    const std::array<std::u16string, 2> names = ReportNamesOf(key);
+    std::string paths[2];
+    for (int f = 0; f < 2; ++f) {
+        auto it = names_[f].find(Folded(names[f]));
+        paths[f] = ChosenReport(JoinPath(appFolder_, kReportFolders[f]),
+                                it == names_[f].end() ? std::vector<std::string>() : it->second, ToUtf8(names[f]));
+    }
+    return ReportPaths{paths[0], paths[1]};
 }
 
 bool LabelNamesEntry(std::u16string_view label, const ZenkFile& entry) {

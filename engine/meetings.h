@@ -6,6 +6,7 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -61,6 +62,19 @@ struct ReportPaths {
     std::string K;
 };
 ReportPaths ReportPathsFor(const std::string& appFolder, std::u16string_view key);
+
+// The names of the report folders read once, for a batch of runs under the folder's run
+// lock: each meeting's reports are found by the rule above without reading the folders
+// again. Only the batch's own runs change the folders meanwhile, each its own meeting.
+class ReportNames {
+public:
+    explicit ReportNames(const std::string& appFolder);
+    ReportPaths find(std::u16string_view key) const;
+
+private:
+    std::string appFolder_;
+    std::unordered_map<std::u16string, std::vector<std::string>> names_[2];   // W, K: folded name -> names
+};
 
 // Whether a list line stands for its own entry. A line is looked up by its label's first
 // 7 characters, the length of an archive key: a shorter key whose label carries a

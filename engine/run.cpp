@@ -141,7 +141,9 @@ OpenedMeeting OpenMeeting(RunState& s, const std::string& appFolder, const std::
         }
     }
 
-    const ReportPaths reportPaths = ReportPathsFor(appFolder, key);   // in any letter case
+    // In any letter case.
+    const ReportPaths reportPaths =
+        options.reportNames ? options.reportNames->find(key) : ReportPathsFor(appFolder, key);
     if (!options.folderLocked) RecoverReports(reportPaths.W, reportPaths.K);
     m.wPath = reportPaths.W;
     m.kPath = reportPaths.K;

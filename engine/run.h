@@ -78,6 +78,9 @@ struct RunOptions {
     // every meeting's leftovers under it (RecoverAllReports): the run takes no lock of its
     // own and looks for no leftovers.
     bool folderLocked = false;
+    // The report folders' names as the batch read them under that lock; null: each run
+    // reads the folders itself.
+    const ReportNames* reportNames = nullptr;
 };
 
 enum class RunOutcome {

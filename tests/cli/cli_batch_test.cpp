@@ -36,6 +36,8 @@ fs::path MakeFolder(const fs::path& root) {
             fs::copy_file(data / (std::string("9805") + meeting + ".lzh"),
                           data / (std::string("98") + month + meeting + ".lzh"));
     std::ofstream(data / "9807011.lzh", std::ios::binary) << "not an archive";
+    // An earlier report under a name in another letter case, to be replaced where it is.
+    std::ofstream(app / "WFILE" / "w9805165.DAT", std::ios::binary) << "old";
     fs::copy_file(data / "9805175.lzh", data / "980511.lzh");
     return app;
 }
@@ -71,6 +73,9 @@ TEST(Batch, SideBySideGivesWhatOneAfterAnotherGives) {
     EXPECT_NE(serial.out.find("9807011 - 札幌: failed"), std::string::npos) << serial.out;
     EXPECT_NE(serial.err.find("980511.lzh"), std::string::npos) << serial.err;
     EXPECT_EQ(serial.reports.size(), 2 * 12 + 2u);   // 12 meetings and the two placeholders
+    EXPECT_EQ(serial.reports.count("WFILE/W9805165.dat"), 0u);
+    ASSERT_EQ(serial.reports.count("WFILE/w9805165.DAT"), 1u);
+    EXPECT_NE(serial.reports.at("WFILE/w9805165.DAT"), "old");
     for (const char* jobs : {"2", "3", "16"}) {
         const Result side = Predict(MakeFolder(root), jobs);
         EXPECT_EQ(side.status, serial.status) << jobs;

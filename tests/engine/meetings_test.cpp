@@ -126,6 +126,10 @@ TEST(ReportPathsFor, FindsAMeetingsReportsInAnyLetterCaseAndTheNewestOfTwins) {
         const ReportPaths paths = ReportPathsFor(app.path(), u"9805175");
         EXPECT_EQ(paths.W, app.path() + "/" + c.wantW) << c.what;
         EXPECT_EQ(paths.K, app.path() + "/" + c.wantK) << c.what;
+        // A batch that read the folders once finds the same files.
+        const ReportPaths batch = ReportNames(app.path()).find(u"9805175");
+        EXPECT_EQ(batch.W, paths.W) << c.what;
+        EXPECT_EQ(batch.K, paths.K) << c.what;
         // The list pairs the same files.
         for (const ZenkFile& entry : FindResultFiles(app.path())) {
             if (entry.name != u"9805175") continue;
