@@ -77,6 +77,7 @@ private slots:
     void fontDialogFailureIsShown();
     void listIsNewestFirstWithPairedReports();
     void unresolvableLinesLeaveDisabledEmptyPanes();
+    void cutOffRunIsSettledBeforeTheListIsBuilt();
     void longKeyActsOnItsOwnReportsOnly();
     void deletionAsksAndRemovesBothReports();
     void deletionAnsweredNoChangesNothing();
@@ -433,6 +434,34 @@ void tst_frmZenk::listIsNewestFirstWithPairedReports() {
     QCOMPARE(w.form.lstFiles->item(0)->text(), QStringLiteral("9805175 - 東京"));
     QCOMPARE(w.form.lstFiles->currentRow(), 0);
     QCOMPARE(w.form.txtW->toPlainText(), QStringLiteral("new\n"));
+}
+
+// A run cut off after putting its new K in place, before its new W: the window shows the
+// old pair, whole, and the hidden leftovers are gone, at start and at every rebuild.
+void tst_frmZenk::cutOffRunIsSettledBeforeTheListIsBuilt() {
+    AppFolderFixture app;
+    auto cutOff = [&] {
+        app.write("WFILE/W9805175.dat", QStringLiteral("old W\n"));
+        app.write("KFILE/K9805175.dab", QStringLiteral("new K\n"));
+        app.write("WFILE/.~W9805175.dat.4242.tmp", QStringLiteral("new W\n"));
+        app.write("KFILE/.~K9805175.dab.4242.tmp.old", QStringLiteral("old K\n"));
+    };
+    auto settled = [&](Window& w) {
+        QCOMPARE(w.labels(), QStringList{QStringLiteral("9805175 - 東京")});
+        w.form.lstFiles->setCurrentRow(0);
+        QCOMPARE(w.form.txtW->toPlainText(), QStringLiteral("old W\n"));
+        QCOMPARE(w.form.txtK->toPlainText(), QStringLiteral("old K\n"));
+        for (const char* folder : {"WFILE", "KFILE"})
+            QCOMPARE(QDir(app.file(QLatin1String(folder))).entryList({QStringLiteral(".~*")}, QDir::Hidden | QDir::Files),
+                     QStringList{});
+    };
+    cutOff();
+    RecordingDialogs d;
+    Window w(app, d);
+    settled(w);
+    cutOff();
+    w.form.mnuFileFind->trigger();
+    settled(w);
 }
 
 void tst_frmZenk::unresolvableLinesLeaveDisabledEmptyPanes() {
