@@ -13,21 +13,6 @@ using namespace zenk::testing;
 
 namespace {
 
-// A sample meeting predicted into the folder with a fixed seed.
-void Predict(const AppFolderFixture& app) {
-    const QString sample = QStringLiteral(ZENK_SAMPLE);
-    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
-        QFile::copy(sample + u'/' + QLatin1String(table), app.file(QLatin1String(table)));
-    QDir(app.path()).mkpath(QStringLiteral("JraData"));
-    QFile::copy(sample + QStringLiteral("/JraData/9805175.lzh"), app.file(QStringLiteral("JraData/9805175.lzh")));
-    RunState state;
-    SilentHost host;
-    RunOptions options;
-    options.seed = 3;
-    QCOMPARE(RunPrediction(state, app.path().toStdString(), u"9805175", host, {}, options).outcome,
-             RunOutcome::Done);
-}
-
 struct Window {
     Window(const AppFolderFixture& app, RecordingDialogs& dialogs)
         : form(ZenkOptions{app.path(), app.settingsFile(), &dialogs}) {
@@ -72,7 +57,7 @@ private slots:
 
 void tst_ExportActions::itemsFollowTheSelection() {
     AppFolderFixture app;
-    Predict(app);
+    PredictSample(app);
     RecordingDialogs d;
     Window w(app, d);
     QStringList names;
@@ -106,7 +91,7 @@ void tst_ExportActions::exportWritesTheChosenFormat() {
     QFETCH(QString, filter);
     QFETCH(QString, name);
     AppFolderFixture app;
-    Predict(app);
+    PredictSample(app);
     RecordingDialogs d;
     Window w(app, d);
     w.form.lstFiles->setCurrentRow(0);
@@ -127,7 +112,7 @@ void tst_ExportActions::exportWritesTheChosenFormat() {
 
 void tst_ExportActions::aDamagedReportIsNamedAndNothingWritten() {
     AppFolderFixture app;
-    Predict(app);
+    PredictSample(app);
     QFile k(app.file(QStringLiteral("KFILE/K9805175.dab")));
     QVERIFY(k.open(QIODevice::ReadWrite));
     k.resize(k.size() / 2);
@@ -148,7 +133,7 @@ void tst_ExportActions::aDamagedReportIsNamedAndNothingWritten() {
 // The PDF, the preview and the printer draw the same pages.
 void tst_ExportActions::pdfAndPreviewGiveThePrintedPages() {
     AppFolderFixture app;
-    Predict(app);
+    PredictSample(app);
     RecordingDialogs d;
     d.pdfPath = app.file(QStringLiteral("printed.pdf"));
     Window w(app, d);

@@ -15,20 +15,6 @@ using namespace zenk::testing;
 
 namespace {
 
-void Predict(const AppFolderFixture& app) {
-    const QString sample = QStringLiteral(ZENK_SAMPLE);
-    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
-        QFile::copy(sample + u'/' + QLatin1String(table), app.file(QLatin1String(table)));
-    QDir(app.path()).mkpath(QStringLiteral("JraData"));
-    QFile::copy(sample + QStringLiteral("/JraData/9805175.lzh"), app.file(QStringLiteral("JraData/9805175.lzh")));
-    RunState state;
-    SilentHost host;
-    RunOptions options;
-    options.seed = 3;
-    QCOMPARE(RunPrediction(state, app.path().toStdString(), u"9805175", host, {}, options).outcome,
-             RunOutcome::Done);
-}
-
 struct Window {
     Window(const AppFolderFixture& app, RecordingDialogs& dialogs)
         : form(ZenkOptions{app.path(), app.settingsFile(), &dialogs}) {
@@ -66,7 +52,7 @@ private slots:
 // Every number the chart draws for race 11 stands in the K report's block of race 11.
 void tst_RaceChart::chartShowsTheKReportsValues() {
     AppFolderFixture app;
-    Predict(app);
+    PredictSample(app);
     RecordingDialogs d;
     Window w(app, d);
     w.form.raceChart->setShown(true);
@@ -111,7 +97,7 @@ void tst_RaceChart::chartShowsTheKReportsValues() {
 
 void tst_RaceChart::keysListAndHeadingsChooseTheRace() {
     AppFolderFixture app;
-    Predict(app);
+    PredictSample(app);
     RecordingDialogs d;
     Window w(app, d);
     RaceChartPane* pane = w.form.raceChart;
@@ -150,7 +136,7 @@ void tst_RaceChart::keysListAndHeadingsChooseTheRace() {
 
 void tst_RaceChart::chartRendersOffscreen() {
     AppFolderFixture app;
-    Predict(app);
+    PredictSample(app);
     RecordingDialogs d;
     Window w(app, d);
     w.form.raceChart->setShown(true);
@@ -175,7 +161,7 @@ void tst_RaceChart::chartRendersOffscreen() {
 
 void tst_RaceChart::marksInColourKeepThePlainText() {
     AppFolderFixture app;
-    Predict(app);
+    PredictSample(app);
     RecordingDialogs d;
     {
         Window w(app, d);

@@ -14,6 +14,7 @@
 #include "dialogs.h"
 #include "frmZenk.h"
 #include "registry.h"
+#include "run.h"
 #include "text.h"
 
 namespace zenk::testing {
@@ -42,6 +43,23 @@ public:
 
     QTemporaryDir dir;
 };
+
+#ifdef ZENK_SAMPLE
+// The sample meeting 9805175 predicted into the folder with a fixed seed.
+inline void PredictSample(const AppFolderFixture& app) {
+    const QString sample = QStringLiteral(ZENK_SAMPLE);
+    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
+        QFile::copy(sample + u'/' + QLatin1String(table), app.file(QLatin1String(table)));
+    QDir(app.path()).mkpath(QStringLiteral("JraData"));
+    QFile::copy(sample + QStringLiteral("/JraData/9805175.lzh"), app.file(QStringLiteral("JraData/9805175.lzh")));
+    RunState state;
+    SilentHost host;
+    RunOptions options;
+    options.seed = 3;
+    QCOMPARE(RunPrediction(state, app.path().toStdString(), u"9805175", host, {}, options).outcome,
+             RunOutcome::Done);
+}
+#endif
 
 class FakeRegistry : public Registry {
 public:
