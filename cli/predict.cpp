@@ -88,43 +88,32 @@ struct Meeting {
     RunSummary summary;
 };
 
-// Predicts the meetings on up to `jobs` threads, each with a run state of its own, and
-// reports each one in order as soon as it and all before it are done. With one job
-// everything happens on the calling thread.
+// Predicts the meetings on up to `jobs` threads, the calling one among them, each with a
+// run state of its own. Whichever thread finishes a meeting reports every meeting that is
+// then done and not yet reported, in order: no thread only waits, and meetings predicted
+// side by side still report in the order they were asked for.
 template <class Predict, class Report>
 void Batch(std::vector<Meeting>& meetings, unsigned jobs, Predict predict, Report report) {
     const size_t workers = std::min<size_t>(jobs, meetings.size());
-    if (workers <= 1) {
-        RunState state;
-        for (Meeting& m : meetings) {
-            predict(m, state);
-            report(m);
-        }
-        return;
-    }
-    std::mutex mutex;
-    std::condition_variable finished;
+    std::mutex mutex;   // guards done and reported, and keeps reports one at a time
     std::vector<char> done(meetings.size(), 0);
+    size_t reported = 0;
     std::atomic<size_t> next{0};
-    std::vector<std::thread> threads;
-    for (size_t w = 0; w < workers; ++w)
-        threads.emplace_back([&] {
-            auto state = std::make_unique<RunState>();
-            for (size_t i; (i = next.fetch_add(1)) < meetings.size();) {
-                predict(meetings[i], *state);
-                std::lock_guard<std::mutex> hold(mutex);
-                done[i] = 1;
-                finished.notify_one();
+    auto work = [&] {
+        auto state = std::make_unique<RunState>();
+        for (size_t i; (i = next.fetch_add(1)) < meetings.size();) {
+            predict(meetings[i], *state);
+            std::lock_guard<std::mutex> hold(mutex);
+            done[i] = 1;
+            for (; reported < meetings.size() && done[reported]; ++reported) {
+                report(meetings[reported]);
+                meetings[reported].host.lines = {};
             }
-        });
-    for (size_t i = 0; i < meetings.size(); ++i) {
-        {
-            std::unique_lock<std::mutex> wait(mutex);
-            finished.wait(wait, [&] { return done[i] != 0; });
         }
-        report(meetings[i]);
-        meetings[i].host.lines = {};
-    }
+    };
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
+    work();
     for (std::thread& t : threads) t.join();
 }
 
