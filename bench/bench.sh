@@ -72,18 +72,19 @@ read -r seconds mb < <(predict)
 echo "100 meetings through one zenk-cli predict: ${seconds} s, peak memory ${mb} MB (goal at most 20 MB)"
 
 # ---- -j 2 against -j 1 ----------------------------------------------------------------
-# The same 100 meetings with -j 1 and -j 2, each the median of 5 runs on fresh copies of
-# the folder: once here on the disk (every meeting's reports are synced to it) and once in
-# memory (/dev/shm), where only the processors count.
-batch() {   # FOLDER JOBS: median milliseconds of 5 runs
-    for i in 1 2 3 4 5; do
-        rm -rf "$1/app" && cp -r "$work/app" "$1/app" && sync
-        start=$(date +%s%N)
-        "$cli" predict --app-folder "$1/app" --seed 1 -j "$2" >/dev/null 2>&1
-        echo $((($(date +%s%N) - start) / 1000000))
-    done | sort -n | sed -n 3p
-    rm -rf "$1/app"
+# The same 100 meetings with -j 1 and -j 2, 7 runs of each taken in turn on fresh copies
+# of the folder, and the medians: once here on the disk (every meeting's reports are
+# synced to it) and once in memory (/dev/shm), where only the processors count. The clock
+# is the shell's own ($EPOCHREALTIME): starting a `date` process around each run would add
+# its own start-up, several milliseconds here, to every time.
+elapsed_ms() {   # FOLDER JOBS: milliseconds of one run on a fresh copy of the folder
+    rm -rf "$1/app" && cp -r "$work/app" "$1/app" && sync
+    local start=$EPOCHREALTIME
+    "$cli" predict --app-folder "$1/app" --seed 1 -j "$2" >/dev/null 2>&1
+    local end=$EPOCHREALTIME
+    echo $(((${end/[.,]/} - ${start/[.,]/}) / 1000))
 }
+median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 for where in disk memory; do
     folder=$work/batch
     if [ "$where" = memory ]; then
@@ -91,9 +92,15 @@ for where in disk memory; do
         folder=$(mktemp -d /dev/shm/zenk-bench.XXXXXX)
     fi
     mkdir -p "$folder"
-    one=$(batch "$folder" 1)
-    two=$(batch "$folder" 2)
+    : >"$work/j1" && : >"$work/j2"
+    for i in 1 2 3 4 5 6 7; do
+        elapsed_ms "$folder" 1 >>"$work/j1"
+        elapsed_ms "$folder" 2 >>"$work/j2"
+    done
+    rm -rf "$folder/app"
     [ "$where" = memory ] && rm -rf "$folder"
+    one=$(median <"$work/j1")
+    two=$(median <"$work/j2")
     awk -v w="$where" -v a="$one" -v b="$two" 'BEGIN { printf "100 meetings (%s): -j 1 %d ms, -j 2 %d ms, speed-up %.2f (goal at least 1.7)\n", w, a, b, a / b }'
 done
 read -r seconds mb < <(predict 2)

@@ -21,10 +21,10 @@ best() {   # best of 3 runs of the prediction, in ms; $1 empties the report fold
     local best="" start end ms
     for _ in 1 2 3; do
         if [ "$1" = fresh ]; then rm -f "$work"/app/WFILE/*.dat "$work"/app/KFILE/*.dab; fi
-        start=$(date +%s%N)
+        start=$EPOCHREALTIME
         "$build/cli/zenk-cli" predict --app-folder "$work/app" --seed 1 >/dev/null
-        end=$(date +%s%N)
-        ms=$(( (end - start) / 1000000 ))
+        end=$EPOCHREALTIME
+        ms=$(( (${end/[.,]/} - ${start/[.,]/}) / 1000 ))
         if [ -z "$best" ] || [ "$ms" -lt "$best" ]; then best=$ms; fi
     done
     echo "$best"

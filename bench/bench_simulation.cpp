@@ -39,6 +39,17 @@ void BM_SimulateRace18(benchmark::State& state) { SimulateFullField(state, zenk:
 BENCHMARK(BM_SimulateRace18);
 void BM_SimulateRace18Portable(benchmark::State& state) { SimulateFullField(state, zenk::DrawPath::Portable); }
 BENCHMARK(BM_SimulateRace18Portable);
+// Each vector path on its own, where this CPU has it.
+void BM_SimulateRace18Avx2(benchmark::State& state) {
+    if (!zenk::CpuHasAvx2()) return state.SkipWithError("no AVX2 on this CPU");
+    SimulateFullField(state, zenk::DrawPath::Avx2);
+}
+BENCHMARK(BM_SimulateRace18Avx2);
+void BM_SimulateRace18Avx512(benchmark::State& state) {
+    if (!zenk::CpuHasAvx512()) return state.SkipWithError("no AVX-512 on this CPU");
+    SimulateFullField(state, zenk::DrawPath::Avx512);
+}
+BENCHMARK(BM_SimulateRace18Avx512);
 
 void BM_RankResults18(benchmark::State& state) {
     const zenk::HorseArray horses = FullField();

@@ -50,19 +50,25 @@ inline void ExchangePassBranchless(float* draws, int16_t* order, int j, int n) {
     order[j] = who;
 }
 
-// Adds one trial's first two places to the counts.
+// The first two places of every trial, kept as one count per (first, second): one
+// increment a trial, and no chain of increments through the same few win cells. The race's
+// win, first-or-second and pair counts follow from it once the trials are done.
 struct Counts {
-    int16_t* win;
-    int16_t* top2;
-    PairCountTable* pair;
-    void add(int first, int second) {
-        ++win[first];
-        ++top2[first];
-        ++top2[second];
-        if (first < second)
-            ++(*pair)(first, second);
-        else
-            ++(*pair)(second, first);
+    static constexpr int kStride = kMaxRunners + 1;   // (first, second) is cell first * kStride + second
+    int16_t placed[kStride * kStride] = {};
+    void add(int first, int second) { ++placed[first * kStride + second]; }
+    void add(int cell) { ++placed[cell]; }
+    void addTo(int n, CountArray& win, CountArray& top2, PairCountTable& pair) const {
+        for (int a = 1; a <= n; ++a)
+            for (int b = 1; b <= n; ++b) {
+                const int16_t c = placed[a * kStride + b];
+                if (c == 0) continue;
+                win(a) = int16_t(win(a) + c);
+                top2(a) = int16_t(top2(a) + c);
+                top2(b) = int16_t(top2(b) + c);
+                int16_t& cell = a < b ? pair(a, b) : pair(b, a);
+                cell = int16_t(cell + c);
+            }
     }
 };
 
@@ -79,7 +85,7 @@ struct Field {
 
 // Plain code, one trial after another: lane by lane within each group of kLanes trials,
 // so trial t takes its draws from stream (t - 1) % kLanes as on the vector path.
-void TrialsPortable(const Field& f, Generator (&gen)[kLanes], Counts counts, float* lastScores) {
+void TrialsPortable(const Field& f, Generator (&gen)[kLanes], Counts& counts, float* lastScores) {
     const int n = f.n;
     float d[kMaxRunners + 1];
     int16_t o[kMaxRunners + 1];
@@ -104,7 +110,7 @@ void TrialsPortable(const Field& f, Generator (&gen)[kLanes], Counts counts, flo
 // and the two passes select exactly as ExchangePassBranchless does.
 template <bool kPlain>
 __attribute__((target("avx2"))) void TrialsAvx2(const Field& f, Generator (&gen)[kLanes],
-                                                 Counts counts, float* lastScores) {
+                                                 Counts& counts, float* lastScores) {
     static_assert(kLanes == 4, "one 64-bit stream per lane of a 256-bit vector");
     const int n = f.n;
     // Word w of every lane's state in one vector.
@@ -135,7 +141,8 @@ __attribute__((target("avx2"))) void TrialsAvx2(const Field& f, Generator (&gen)
     for (int j = 1; j <= n; ++j) number8[j] = _mm256_set1_ps(float(j));
     __m128 scores[2][kMaxRunners + 1];
     __m256 d[kMaxRunners + 1], o[kMaxRunners + 1];
-    alignas(32) float first[2 * kLanes], second[2 * kLanes];
+    alignas(32) int32_t cells[2 * kLanes];
+    const __m256i stride = _mm256_set1_epi32(Counts::kStride);
     for (int pair = 0; pair < kTrials / (2 * kLanes); ++pair) {
         for (int g = 0; g < 2; ++g) {
             for (int j = 1; j <= n; ++j) {
@@ -181,7 +188,7 @@ __attribute__((target("avx2"))) void TrialsAvx2(const Field& f, Generator (&gen)
             best = _mm256_blendv_ps(best, dk, exchange);
             who = _mm256_blendv_ps(who, ok, exchange);
         }
-        _mm256_store_ps(first, who);
+        const __m256i firsts = _mm256_cvttps_epi32(who);
         best = d[2];
         who = o[2];
         for (int k = 3; k <= n; ++k) {
@@ -189,10 +196,108 @@ __attribute__((target("avx2"))) void TrialsAvx2(const Field& f, Generator (&gen)
             best = _mm256_blendv_ps(best, d[k], exchange);
             who = _mm256_blendv_ps(who, o[k], exchange);
         }
-        _mm256_store_ps(second, who);
-        for (int lane = 0; lane < 2 * kLanes; ++lane) counts.add(int(first[lane]), int(second[lane]));
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cells),
+                           _mm256_add_epi32(_mm256_mullo_epi32(firsts, stride), _mm256_cvttps_epi32(who)));
+        for (int lane = 0; lane < 2 * kLanes; ++lane) counts.add(cells[lane]);
     }
 }
+
+// GCC 12's AVX-512 headers leave the unused merge source of an instruction undefined on
+// purpose, and then warn about it where they are inlined.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+
+// The same trials with AVX-512: the streams step with one-instruction rotations and
+// three-way exclusive ors, and the draws of both groups of trials become scores together,
+// eight lanes of doubles at once. Every operation and its order is the AVX2 path's.
+template <bool kPlain>
+__attribute__((target("avx512f,avx512vl"))) void TrialsAvx512(const Field& f, Generator (&gen)[kLanes],
+                                                              Counts& counts, float* lastScores) {
+    static_assert(kLanes == 4, "one 64-bit stream per lane of a 256-bit vector");
+    const int n = f.n;
+    alignas(32) uint64_t words[4][kLanes];
+    for (int w = 0; w < 4; ++w)
+        for (int lane = 0; lane < kLanes; ++lane) words[w][lane] = gen[lane].word(w);
+    __m256i s0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[0]));
+    __m256i s1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[1]));
+    __m256i s2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[2]));
+    __m256i s3 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[3]));
+    constexpr int kXor3 = 0x96;   // a ^ b ^ c
+    const __m512i exponent52 = _mm512_set1_epi64(0x4330000000000000ll);
+    const __m512d two52 = _mm512_set1_pd(0x1.0p52);
+    const __m512d step = _mm512_set1_pd(0x1.0p-24);
+    const __m512d half = _mm512_set1_pd(0.5);
+
+    __m512d low[kMaxRunners + 1], span[kMaxRunners + 1];
+    __m256 number8[kMaxRunners + 1];
+    for (int j = 1; j <= n; ++j) {
+        low[j] = _mm512_set1_pd(f.low[j]);
+        span[j] = _mm512_set1_pd(kPlain ? f.span[j] * 0x1.0p-24 : f.span[j]);
+        number8[j] = _mm256_set1_ps(float(j));
+    }
+    static_assert(kTrials % (2 * kLanes) == 0);
+    __m256i bits[2][kMaxRunners + 1];
+    __m256 d[kMaxRunners + 1], o[kMaxRunners + 1];
+    alignas(32) int32_t cells[2 * kLanes];
+    const __m256i stride = _mm256_set1_epi32(Counts::kStride);
+    for (int pair = 0; pair < kTrials / (2 * kLanes); ++pair) {
+        for (int g = 0; g < 2; ++g) {
+            for (int j = 1; j <= n; ++j) {
+                bits[g][j] = _mm256_add_epi64(_mm256_rol_epi64(_mm256_add_epi64(s0, s3), 23), s0);
+                const __m256i t = _mm256_slli_epi64(s1, 17);
+                const __m256i s3x = _mm256_xor_si256(s3, s1);
+                const __m256i s2x = _mm256_ternarylogic_epi64(s2, s0, t, kXor3);
+                s1 = _mm256_ternarylogic_epi64(s1, s2, s0, kXor3);
+                s0 = _mm256_xor_si256(s0, s3x);
+                s2 = s2x;
+                s3 = _mm256_rol_epi64(s3x, 45);
+            }
+        }
+        for (int j = 1; j <= n; ++j) {
+            // Lanes 0-3 the first group's trials, 4-7 the second's.
+            const __m512i both = _mm512_inserti64x4(_mm512_castsi256_si512(bits[0][j]), bits[1][j], 1);
+            const __m512i top = _mm512_or_si512(_mm512_srli_epi64(both, 40), exponent52);
+            const __m512d k = _mm512_sub_pd(_mm512_castsi512_pd(top), two52);
+            const __m512d u = kPlain ? k : _mm512_mul_pd(k, step);
+            const __m512d x = _mm512_add_pd(_mm512_mul_pd(span[j], u), low[j]);
+            const __m512d draw = _mm512_cvtps_pd(_mm512_cvtpd_ps(x));
+            const __m512d whole = _mm512_roundscale_pd(_mm512_add_pd(draw, half),
+                                                       _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+            d[j] = _mm512_cvtpd_ps(whole);
+            o[j] = number8[j];
+        }
+        if (pair == kTrials / (2 * kLanes) - 1) {   // lane 3 of the second group: the last trial
+            alignas(32) float lane[2 * kLanes];
+            for (int j = 1; j <= n; ++j) {
+                _mm256_store_ps(lane, d[j]);
+                lastScores[j] = lane[2 * kLanes - 1];
+            }
+        }
+
+        __m256 best = d[1], who = o[1];
+        for (int k = 2; k <= n; ++k) {
+            const __mmask8 exchange = _mm256_cmp_ps_mask(best, d[k], _CMP_LT_OQ);
+            const __m256 dk = d[k], ok = o[k];
+            d[k] = _mm256_mask_blend_ps(exchange, dk, best);
+            o[k] = _mm256_mask_blend_ps(exchange, ok, who);
+            best = _mm256_mask_blend_ps(exchange, best, dk);
+            who = _mm256_mask_blend_ps(exchange, who, ok);
+        }
+        const __m256i firsts = _mm256_cvttps_epi32(who);
+        best = d[2];
+        who = o[2];
+        for (int k = 3; k <= n; ++k) {
+            const __mmask8 exchange = _mm256_cmp_ps_mask(best, d[k], _CMP_LT_OQ);
+            best = _mm256_mask_blend_ps(exchange, best, d[k]);
+            who = _mm256_mask_blend_ps(exchange, who, o[k]);
+        }
+        _mm256_store_si256(reinterpret_cast<__m256i*>(cells),
+                           _mm256_add_epi32(_mm256_mullo_epi32(firsts, stride), _mm256_cvttps_epi32(who)));
+        for (int lane = 0; lane < 2 * kLanes; ++lane) counts.add(cells[lane]);
+    }
+}
+
+#pragma GCC diagnostic pop
 
 }  // namespace
 
@@ -204,6 +309,11 @@ float DrawScore(double low, double span, float u) {
 
 bool CpuHasAvx2() {
     static const bool has = __builtin_cpu_supports("avx2");
+    return has;
+}
+
+bool CpuHasAvx512() {
+    static const bool has = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
     return has;
 }
 
@@ -246,16 +356,24 @@ void SimulateRace(const HorseArray& runners, int16_t n, DrawArray& draws,
                       (span == 0 || span >= 0x1.0p-990);
     }
     Generator gen[kLanes] = {{seed, 0}, {seed, 1}, {seed, 2}, {seed, 3}};
-    Counts counts{winCount.cell.data(), top2Count.cell.data(), &pairCount};
+    Counts counts;
     float last[kMaxRunners + 1];
-    if (path == DrawPath::Avx2 || (path == DrawPath::Best && CpuHasAvx2())) {
+    if (path == DrawPath::Best) path = CpuHasAvx512() ? DrawPath::Avx512 : CpuHasAvx2() ? DrawPath::Avx2 : DrawPath::Portable;
+    if (path == DrawPath::Avx512) {
+        if (field.plain)
+            TrialsAvx512<true>(field, gen, counts, last);
+        else
+            TrialsAvx512<false>(field, gen, counts, last);
+    } else if (path == DrawPath::Avx2) {
         if (field.plain)
             TrialsAvx2<true>(field, gen, counts, last);
         else
             TrialsAvx2<false>(field, gen, counts, last);
-    }
-    else
+    } else {
         TrialsPortable(field, gen, counts, last);
+    }
+
+    counts.addTo(n, winCount, top2Count, pairCount);
 
     // The last trial sorted in full: its order and scores are left to the caller.
     int16_t o[kMaxRunners + 1];

@@ -73,10 +73,12 @@ private:
 // contracting them into one fused step).
 float DrawScore(double low, double span, float u);
 
-// How the draws of a race are computed: the vector unit where the CPU has AVX2, plain
-// code otherwise. Both give the same counts for the same seed.
-enum class DrawPath { Best, Portable, Avx2 };
+// How the draws of a race are computed: the vector unit where the CPU has AVX-512 or
+// AVX2, plain code otherwise (Best: the first of these the CPU has). Every path gives
+// the same counts for the same seed.
+enum class DrawPath { Best, Portable, Avx2, Avx512 };
 bool CpuHasAvx2();
+bool CpuHasAvx512();   // with the 256-bit forms of its instructions (AVX-512VL)
 
 // A fresh seed for every call: the high-resolution clock mixed with a per-process
 // counter, so two races started within one clock tick still draw different sequences.

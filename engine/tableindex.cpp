@@ -5,20 +5,24 @@ namespace {
 
 // Key fields side by side; a field of another length than its slot never matches
 // an entry, so such a key is marked unusable.
-template <size_t N>
-bool Pack(std::array<char16_t, N>& key, std::initializer_list<std::pair<std::u16string_view, size_t>> fields) {
+bool Pack(std::pair<uint64_t, uint64_t>& key,
+          std::initializer_list<std::pair<std::u16string_view, size_t>> fields) {
+    uint64_t words[2] = {0, 0};
     size_t at = 0;
     for (auto [text, width] : fields) {
-        if (text.size() != width) return false;
-        for (char16_t c : text) key[at++] = c;
+        if (text.size() != width || at + width > 8) return false;
+        for (char16_t c : text) {
+            words[at / 4] |= uint64_t(c) << (16 * (at % 4));
+            ++at;
+        }
     }
+    key = {words[0], words[1]};
     return true;
 }
 
 }  // namespace
 
-template <size_t N>
-void TableIndex::Finish(Entries<N>& entries) {
+void TableIndex::Finish(Entries& entries) {
     std::sort(entries.begin(), entries.end());
     // Equal keys sort by entry number: the first of each run is the scan's answer.
     entries.erase(std::unique(entries.begin(), entries.end(),
@@ -26,10 +30,9 @@ void TableIndex::Finish(Entries<N>& entries) {
                   entries.end());
 }
 
-template <size_t N>
-int TableIndex::Find(const Entries<N>& entries, const Key<N>& key) {
+int TableIndex::Find(const Entries& entries, const Key& key) {
     auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                               [](const auto& e, const Key<N>& k) { return e.first < k; });
+                               [](const auto& e, const Key& k) { return e.first < k; });
     return it != entries.end() && it->first == key ? it->second : 0;
 }
 
@@ -37,13 +40,13 @@ TableIndex::TableIndex(int kijunCount, const KijunArray& kijun, int zenkCount, c
     : kijun_(&kijun), zenk_(&zenk), kijunCount_(kijunCount), zenkCount_(zenkCount) {
     for (int i = 1; i <= std::min(kijunCount, kMaxKijun); ++i) {
         const KijunData& e = kijun(i);
-        Key<7> key;
+        Key key;
         // An entry whose fields do not fill their slots equals no key the index is asked for.
         if (Pack(key, {{e.place, 2}, {e.surface, 1}, {e.distance, 4}})) kijunKeys_.emplace_back(key, i);
     }
     for (int i = 1; i <= std::min(zenkCount, kMaxZenk); ++i) {
         const ZenkData& e = zenk(i);
-        Key<8> key;
+        Key key;
         if (Pack(key, {{e.place, 2}, {e.raceDate, 6}})) zenkKeys_.emplace_back(key, i);
     }
     Finish(kijunKeys_);
@@ -52,12 +55,12 @@ TableIndex::TableIndex(int kijunCount, const KijunArray& kijun, int zenkCount, c
 
 int TableIndex::findKijun(std::u16string_view place, std::u16string_view surface,
                           std::u16string_view distance) const {
-    Key<7> key;
+    Key key;
     return Pack(key, {{place, 2}, {surface, 1}, {distance, 4}}) ? Find(kijunKeys_, key) : 0;
 }
 
 int TableIndex::findZenk(std::u16string_view place, std::u16string_view date) const {
-    Key<8> key;
+    Key key;
     return Pack(key, {{place, 2}, {date, 6}}) ? Find(zenkKeys_, key) : 0;
 }
 

@@ -30,21 +30,19 @@ public:
     int findZenk(std::u16string_view place, std::u16string_view date) const;
 
 private:
-    template <size_t N>
-    using Key = std::array<char16_t, N>;
-    template <size_t N>
-    using Entries = std::vector<std::pair<Key<N>, int>>;
+    // Up to eight UTF-16 units of key fields side by side, as two words: equal keys have
+    // equal words, and the words compare in two instructions.
+    using Key = std::pair<uint64_t, uint64_t>;
+    using Entries = std::vector<std::pair<Key, int>>;
 
-    template <size_t N>
-    static void Finish(Entries<N>& entries);
-    template <size_t N>
-    static int Find(const Entries<N>& entries, const Key<N>& key);
+    static void Finish(Entries& entries);
+    static int Find(const Entries& entries, const Key& key);
 
     const KijunArray* kijun_ = nullptr;
     const ZenkArray* zenk_ = nullptr;
     int kijunCount_ = -1, zenkCount_ = -1;
-    Entries<7> kijunKeys_;   // place, surface, distance
-    Entries<8> zenkKeys_;    // place, date
+    Entries kijunKeys_;   // place, surface, distance
+    Entries zenkKeys_;    // place, date
 };
 
 }  // namespace zenk

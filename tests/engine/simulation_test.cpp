@@ -56,14 +56,17 @@ void ReferenceRace(const HorseArray& h, int n, RaceArrays& r, uint64_t seed) {
     }
 }
 
-// The portable path always; the vector path where this CPU has it.
+// The portable path always; the vector paths this CPU has.
 std::vector<DrawPath> Paths() {
     std::vector<DrawPath> paths = {DrawPath::Portable};
     if (CpuHasAvx2()) paths.push_back(DrawPath::Avx2);
+    if (CpuHasAvx512()) paths.push_back(DrawPath::Avx512);
     return paths;
 }
 
-const char* Name(DrawPath path) { return path == DrawPath::Avx2 ? "AVX2" : "portable"; }
+const char* Name(DrawPath path) {
+    return path == DrawPath::Avx512 ? "AVX-512" : path == DrawPath::Avx2 ? "AVX2" : "portable";
+}
 
 TEST(SimulateRace, FixedScoresAndTiesFollowTheExchangeSort) {
     struct Case {
@@ -141,9 +144,11 @@ TEST(SimulateRace, MatchesTheFullProcedureOnRandomRaces) {
 }
 
 // Figures as the rating gives them (hundredths, scaled by 0.92, far apart, negative, huge):
-// both paths draw the same scores and count the same trials.
-TEST(SimulateRace, BothPathsAgreeOnAnyFigures) {
-    if (!CpuHasAvx2()) GTEST_SKIP() << "no AVX2 on this CPU: only the portable path runs";
+// every vector path this CPU has draws the same scores and counts the same trials as the
+// portable one.
+TEST(SimulateRace, AllPathsAgreeOnAnyFigures) {
+    const std::vector<DrawPath> paths = Paths();
+    if (paths.size() == 1) GTEST_SKIP() << "no AVX2 on this CPU: only the portable path runs";
     std::mt19937 rng(19980517);
     for (int race = 0; race < 300; ++race) {
         const int n = std::uniform_int_distribution<int>(2, 18)(rng);
@@ -159,17 +164,21 @@ TEST(SimulateRace, BothPathsAgreeOnAnyFigures) {
             h(j).minFigure = low;
             h(j).maxFigure = high;
         }
-        RaceArrays a, b;
         const uint64_t seed = DerivedSeed(3, "9805175", race);
+        RaceArrays a;
         SimulateRace(h, int16_t(n), a.draws, a.winCount, a.top2Count, a.order, a.pairCount, seed,
                      DrawPath::Portable);
-        SimulateRace(h, int16_t(n), b.draws, b.winCount, b.top2Count, b.order, b.pairCount, seed,
-                     DrawPath::Avx2);
-        EXPECT_EQ(a.draws.cell, b.draws.cell) << "race " << race;
-        EXPECT_EQ(a.order.cell, b.order.cell) << "race " << race;
-        EXPECT_EQ(a.winCount.cell, b.winCount.cell) << "race " << race;
-        EXPECT_EQ(a.top2Count.cell, b.top2Count.cell) << "race " << race;
-        EXPECT_EQ(a.pairCount.cell, b.pairCount.cell) << "race " << race;
+        for (size_t p = 1; p < paths.size(); ++p) {
+            RaceArrays b;
+            SimulateRace(h, int16_t(n), b.draws, b.winCount, b.top2Count, b.order, b.pairCount, seed,
+                         paths[p]);
+            const std::string where = std::string(Name(paths[p])) + ", race " + std::to_string(race);
+            EXPECT_EQ(a.draws.cell, b.draws.cell) << where;
+            EXPECT_EQ(a.order.cell, b.order.cell) << where;
+            EXPECT_EQ(a.winCount.cell, b.winCount.cell) << where;
+            EXPECT_EQ(a.top2Count.cell, b.top2Count.cell) << where;
+            EXPECT_EQ(a.pairCount.cell, b.pairCount.cell) << where;
+        }
     }
 }
 
