@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <vector>
@@ -56,9 +57,11 @@ enum class Pumped { Whole, Damaged, TooLarge, WriteFailed };
 // Feeds one file's data into the sink. `read` gives the next piece: a count, 0 at the
 // end, negative on a decoding error.
 template <class Read>
-Pumped Pump(const std::string& base, ExtractSink& sink, uint16_t* crc, int64_t* total, Read read) {
+Pumped Pump(const std::string& base, int64_t announcedSize, ExtractSink& sink, uint16_t* crc,
+            int64_t* total, Read read) {
     static thread_local std::vector<char> buffer(64 * 1024);
     if (!sink.begin(base)) return Pumped::WriteFailed;
+    if (announcedSize > 0) sink.expect(announcedSize);
     *total = 0;
     for (;;) {
         long n = read(buffer.data(), buffer.size());
@@ -110,7 +113,7 @@ bool TakeFile(const std::string& stored, int64_t announcedSize, ExtractSink& sin
     }
     uint16_t crc = 0;
     int64_t total = 0;
-    switch (Pump(base, sink, expectedCrc ? &crc : nullptr, &total, read)) {
+    switch (Pump(base, announcedSize, sink, expectedCrc ? &crc : nullptr, &total, read)) {
     case Pumped::Whole:
         if (expectedCrc && (crc != *expectedCrc || total != announcedSize)) {
             sink.end(false);
@@ -352,6 +355,12 @@ public:
             has(current_) = false;
         }
         return current_ != nullptr;
+    }
+    void expect(int64_t announcedSize) override {
+        // Room for the whole file at once, rather than growing it step by step with a copy
+        // each time; a header's claim beyond a few megabytes is not taken on trust.
+        constexpr int64_t kTrusted = 4 * 1024 * 1024;
+        current_->reserve(size_t(std::min(announcedSize, kTrusted)));
     }
     bool write(const char* data, size_t size) override {
         current_->append(data, size);

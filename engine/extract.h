@@ -47,6 +47,9 @@ public:
     // turned out too large). false from any of them: the file could not be kept (a write
     // failed), which ends the extraction.
     virtual bool begin(const std::string& baseName) = 0;
+    // After begin: the size the archive announces for the file, when it gives one. Only a
+    // hint (the header may be wrong), to make room once.
+    virtual void expect(int64_t /*announcedSize*/) {}
     virtual bool write(const char* data, size_t size) = 0;
     virtual bool end(bool keep) = 0;
     // Drops the file begun and every file kept so far.
