@@ -22,46 +22,56 @@ bool Pack(std::pair<uint64_t, uint64_t>& key,
 
 }  // namespace
 
-void TableIndex::Finish(Entries& entries) {
-    std::sort(entries.begin(), entries.end());
-    // Equal keys sort by entry number: the first of each run is the scan's answer.
-    entries.erase(std::unique(entries.begin(), entries.end(),
-                              [](const auto& a, const auto& b) { return a.first == b.first; }),
-                  entries.end());
+void TableIndex::Entries::build(const std::vector<std::pair<Key, int>>& entries) {
+    // In entry order: the first entry of each key stays, the one the scan from entry 1 finds.
+    size_t size = 8;
+    while (size < 2 * entries.size()) size *= 2;
+    slots_.assign(size, {Key{}, 0});
+    mask_ = size - 1;
+    for (const auto& [key, entry] : entries) {
+        size_t at = home(key);
+        while (slots_[at].second != 0 && slots_[at].first != key) at = (at + 1) & mask_;
+        if (slots_[at].second == 0) slots_[at] = {key, entry};
+    }
 }
 
-int TableIndex::Find(const Entries& entries, const Key& key) {
-    auto it = std::lower_bound(entries.begin(), entries.end(), key,
-                               [](const auto& e, const Key& k) { return e.first < k; });
-    return it != entries.end() && it->first == key ? it->second : 0;
+int TableIndex::Entries::find(const Key& key) const {
+    if (slots_.empty()) return 0;
+    for (size_t at = home(key);; at = (at + 1) & mask_) {
+        const auto& [k, entry] = slots_[at];
+        if (entry == 0) return 0;
+        if (k == key) return entry;
+    }
 }
 
 TableIndex::TableIndex(int kijunCount, const KijunArray& kijun, int zenkCount, const ZenkArray& zenk)
     : kijun_(&kijun), zenk_(&zenk), kijunCount_(kijunCount), zenkCount_(zenkCount) {
+    std::vector<std::pair<Key, int>> entries;
     for (int i = 1; i <= std::min(kijunCount, kMaxKijun); ++i) {
         const KijunData& e = kijun(i);
         Key key;
         // An entry whose fields do not fill their slots equals no key the index is asked for.
-        if (Pack(key, {{e.place, 2}, {e.surface, 1}, {e.distance, 4}})) kijunKeys_.emplace_back(key, i);
+        if (Pack(key, {{e.place, 2}, {e.surface, 1}, {e.distance, 4}})) entries.emplace_back(key, i);
     }
+    kijunKeys_.build(entries);
+    entries.clear();
     for (int i = 1; i <= std::min(zenkCount, kMaxZenk); ++i) {
         const ZenkData& e = zenk(i);
         Key key;
-        if (Pack(key, {{e.place, 2}, {e.raceDate, 6}})) zenkKeys_.emplace_back(key, i);
+        if (Pack(key, {{e.place, 2}, {e.raceDate, 6}})) entries.emplace_back(key, i);
     }
-    Finish(kijunKeys_);
-    Finish(zenkKeys_);
+    zenkKeys_.build(entries);
 }
 
 int TableIndex::findKijun(std::u16string_view place, std::u16string_view surface,
                           std::u16string_view distance) const {
     Key key;
-    return Pack(key, {{place, 2}, {surface, 1}, {distance, 4}}) ? Find(kijunKeys_, key) : 0;
+    return Pack(key, {{place, 2}, {surface, 1}, {distance, 4}}) ? kijunKeys_.find(key) : 0;
 }
 
 int TableIndex::findZenk(std::u16string_view place, std::u16string_view date) const {
     Key key;
-    return Pack(key, {{place, 2}, {date, 6}}) ? Find(zenkKeys_, key) : 0;
+    return Pack(key, {{place, 2}, {date, 6}}) ? zenkKeys_.find(key) : 0;
 }
 
 }  // namespace zenk

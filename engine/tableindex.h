@@ -31,12 +31,24 @@ public:
 
 private:
     // Up to eight UTF-16 units of key fields side by side, as two words: equal keys have
-    // equal words, and the words compare in two instructions.
+    // equal words.
     using Key = std::pair<uint64_t, uint64_t>;
-    using Entries = std::vector<std::pair<Key, int>>;
 
-    static void Finish(Entries& entries);
-    static int Find(const Entries& entries, const Key& key);
+    // Each key once, with its first entry, in an open-addressed table of twice as many
+    // slots as keys or more; entry 0 marks an empty slot.
+    class Entries {
+    public:
+        void build(const std::vector<std::pair<Key, int>>& entries);   // in entry order
+        int find(const Key& key) const;
+
+    private:
+        size_t home(const Key& key) const {
+            const uint64_t h = key.first * 0x9E3779B97F4A7C15ull ^ (key.second + 0x632BE59BD9B4E019ull) * 0xD1B54A32D192ED03ull;
+            return size_t(h >> 32) & mask_;
+        }
+        std::vector<std::pair<Key, int>> slots_;
+        size_t mask_ = 0;
+    };
 
     const KijunArray* kijun_ = nullptr;
     const ZenkArray* zenk_ = nullptr;
