@@ -5,41 +5,62 @@
 namespace zenk {
 namespace {
 
-std::u16string MarkText(int16_t rank) {
+// `text` right-aligned in `width` characters, as RightAlign gives it: cut to its last
+// `width` characters when longer.
+void AppendRight(std::u16string& out, std::u16string_view text, size_t width) {
+    if (text.size() >= width) {
+        out.append(text.substr(text.size() - width));
+    } else {
+        out.append(width - text.size(), u' ');
+        out.append(text);
+    }
+}
+
+void AppendMark(std::u16string& out, int16_t rank) {
     switch (rank) {
-        case 0: return u"    ";
-        case 1: return u"◎1 ";
-        case 2: return u"○2 ";
-        case 3: return u"▲3 ";
-        case 4: return u"×4 ";
-        case 99: return u"取消";
-        default: return std::u16string(u"△").append(Str(rank)).append(u" ");
+        case 0: out.append(u"    "); return;
+        case 1: out.append(u"◎1 "); return;
+        case 2: out.append(u"○2 "); return;
+        case 3: out.append(u"▲3 "); return;
+        case 4: out.append(u"×4 "); return;
+        case 99: out.append(u"取消"); return;
+        default: out.append(u"△").append(Str(rank)).append(u" "); return;
     }
 }
 
 // One 5-byte column of a past run.
-std::u16string PastRunText(const Horse& horse, int slot) {
-    const char16_t irregular = horse.runIrregular(slot)[0];
-    switch (irregular) {
+void AppendPastRun(std::u16string& out, const Horse& horse, int slot) {
+    switch (horse.runIrregular(slot)[0]) {
         case u'0': break;
-        case u'1': return u"出取 ";
-        case u'2': return u"発除 ";
-        case u'3': return u"競除 ";
-        case u'4': return u"競中 ";
-        case u'5': return u"失格 ";
-        case u'6': return u"落再 ";
-        case u'7': return u"降着 ";
-        default: return u"???? ";
+        case u'1': out.append(u"出取 "); return;
+        case u'2': out.append(u"発除 "); return;
+        case u'3': out.append(u"競除 "); return;
+        case u'4': out.append(u"競中 "); return;
+        case u'5': out.append(u"失格 "); return;
+        case u'6': out.append(u"落再 "); return;
+        case u'7': out.append(u"降着 "); return;
+        default: out.append(u"???? "); return;
     }
     const char16_t surface = horse.runSurface(slot)[0];
-    if (surface == u'5') return u"障害 ";
-    std::u16string column = surface == u'1' ? u"D" : u" ";
+    if (surface == u'5') {
+        out.append(u"障害 ");
+        return;
+    }
+    out.push_back(surface == u'1' ? u'D' : u' ');
     const double figure = horse.runFigure(slot);
-    if (figure == 0)
-        column += u"  - ";
-    else
-        column += RightAlign(FormatDouble(figure, "###"), 3) + u" ";
-    return column;
+    if (figure == 0) {
+        out.append(u"  - ");
+    } else {
+        AppendRight(out, FormatDouble(figure, "###"), 3);
+        out.push_back(u' ');
+    }
+}
+
+std::u16string_view JockeyNameView(int16_t count, const KisyuArray& table, std::u16string_view code) {
+    const int last = count < kMaxKisyu ? count : kMaxKisyu;
+    for (int i = 1; i <= last; ++i)
+        if (table(i).code.view() == code) return table(i).name.view();
+    return u"　　　";
 }
 
 }  // namespace
@@ -57,10 +78,7 @@ int16_t BracketNumber(int16_t runners, int16_t b) {
 }
 
 std::u16string JockeyName(int16_t count, const KisyuArray& table, std::u16string_view code) {
-    const int last = count < kMaxKisyu ? count : kMaxKisyu;
-    for (int i = 1; i <= last; ++i)
-        if (table(i).code.view() == code) return table(i).name.str();
-    return u"　　　";
+    return std::u16string(JockeyNameView(count, table, code));
 }
 
 std::u16string HorseLineText(const Horse& horse, const Race& race, int16_t horseNo,
@@ -68,22 +86,36 @@ std::u16string HorseLineText(const Horse& horse, const Race& race, int16_t horse
                              int16_t markRank) {
     // A horse number outside the race record has no jockey and no weight.
     const bool known = horseNo >= 1 && horseNo <= kMaxRunners;
-    const std::u16string jockey =
-        known ? JockeyName(kisyuCount, kisyu, race.jockeyCode(horseNo).view()) : u"　　　";
+    const std::u16string_view jockey =
+        known ? JockeyNameView(kisyuCount, kisyu, race.jockeyCode(horseNo).view()) : u"　　　";
     const float weight = known ? race.weight(horseNo) : 0.0f;
 
     std::u16string s;
     s.reserve(96);   // the whole line, grown once
-    s.append(u" ");
-    s.append(ToWide(BracketNumber(runners, horseNo)));
-    s.append(u"(").append(RightAlign(Str(horseNo), 2)).append(u")");
-    s.append(horse.name.view()).append(u" ");
-    s.append(jockey).append(u" ");
-    s.append(MarkText(markRank));
-    s.append(RightAlign(FormatSingle(weight, "#0.0"), 4)).append(u" ");
-    for (int slot = 5; slot >= 1; --slot) s.append(PastRunText(horse, slot));
-    s.append(u" Mn").append(RightAlign(FormatDouble(horse.minFigure, "##0"), 3));
-    s.append(u" Mx").append(RightAlign(FormatDouble(horse.maxFigure, "##0"), 3));
+    s.push_back(u' ');
+    const int16_t bracket = BracketNumber(runners, horseNo);
+    if (bracket >= 0 && bracket <= 9)
+        s.push_back(char16_t(u'０' + bracket));
+    else
+        s.append(ToWide(bracket));
+    s.push_back(u'(');
+    if (horseNo >= 0 && horseNo <= 99) {
+        s.push_back(horseNo >= 10 ? char16_t(u'0' + horseNo / 10) : u' ');
+        s.push_back(char16_t(u'0' + horseNo % 10));
+    } else {
+        AppendRight(s, Str(horseNo), 2);
+    }
+    s.push_back(u')');
+    s.append(horse.name.view()).push_back(u' ');
+    s.append(jockey).push_back(u' ');
+    AppendMark(s, markRank);
+    AppendRight(s, FormatSingle(weight, "#0.0"), 4);
+    s.push_back(u' ');
+    for (int slot = 5; slot >= 1; --slot) AppendPastRun(s, horse, slot);
+    s.append(u" Mn");
+    AppendRight(s, FormatDouble(horse.minFigure, "##0"), 3);
+    s.append(u" Mx");
+    AppendRight(s, FormatDouble(horse.maxFigure, "##0"), 3);
     return s;
 }
 
