@@ -81,33 +81,40 @@ private:
     std::u16string progress_;
 };
 
-struct Meeting {
-    std::u16string entry;        // as given, or the archive's file name
-    std::u16string key;
+// What a run left to report: its messages and its outcome.
+struct Outcome {
     BufferedHost host;
     RunSummary summary;
+};
+
+struct Meeting {
+    std::u16string entry;               // as given, or the archive's file name
+    std::u16string key;
+    std::unique_ptr<Outcome> outcome;   // from its prediction until it is reported
 };
 
 // Predicts the meetings on up to `jobs` threads, the calling one among them, each with a
 // run state of its own. Whichever thread finishes a meeting reports every meeting that is
 // then done and not yet reported, in order: no thread only waits, and meetings predicted
-// side by side still report in the order they were asked for.
+// side by side still report in the order they were asked for. A meeting's outcome is
+// dropped once reported, so a batch of thousands keeps only their names.
 template <class Predict, class Report>
 void Batch(std::vector<Meeting>& meetings, unsigned jobs, Predict predict, Report report) {
     const size_t workers = std::min<size_t>(jobs, meetings.size());
-    std::mutex mutex;   // guards done and reported, and keeps reports one at a time
-    std::vector<char> done(meetings.size(), 0);
+    std::mutex mutex;   // guards the outcomes and `reported`, and keeps reports one at a time
     size_t reported = 0;
     std::atomic<size_t> next{0};
     auto work = [&] {
         auto state = std::make_unique<RunState>();
         for (size_t i; (i = next.fetch_add(1)) < meetings.size();) {
-            predict(meetings[i], *state);
+            auto outcome = std::make_unique<Outcome>();
+            predict(meetings[i], *outcome, *state);
             std::lock_guard<std::mutex> hold(mutex);
-            done[i] = 1;
-            for (; reported < meetings.size() && done[reported]; ++reported) {
-                report(meetings[reported]);
-                meetings[reported].host.lines = {};
+            meetings[i].outcome = std::move(outcome);
+            for (; reported < meetings.size() && meetings[reported].outcome; ++reported) {
+                report(meetings[reported], *meetings[reported].outcome);
+                meetings[reported].outcome.reset();
+                meetings[reported].entry = meetings[reported].key = {};
             }
         }
     };
@@ -194,24 +201,25 @@ int Predict(std::vector<std::string> args) {
     std::vector<Meeting> meetings(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {
         // An archive whose name is not exactly 7 characters could name another meeting.
-        meetings[i].entry = keys[i];
         meetings[i].key = all ? RemoveExtension(keys[i]) : keys[i];
+        meetings[i].entry = std::move(keys[i]);
     }
+    keys = {};
     bool failed = false;
-    Batch(meetings, jobs, [&](Meeting& m, RunState& state) {
+    Batch(meetings, jobs, [&](const Meeting& m, Outcome& o, RunState& state) {
         if (!IsValidArchiveKey(m.key)) return;
-        m.summary = RunPrediction(state, appFolder, m.key, m.host, scratches, options);
-    }, [&](Meeting& m) {
+        o.summary = RunPrediction(state, appFolder, m.key, o.host, scratches, options);
+    }, [&](const Meeting& m, const Outcome& o) {
         if (!IsValidArchiveKey(m.key)) {
             PrintError(u"アーカイブ名が7文字ではないため予想できません: " + m.entry);
             failed = true;
             return;
         }
-        for (const std::string& line : m.host.lines) std::cerr << line;
+        for (const std::string& line : o.host.lines) std::cerr << line;
         std::u16string line = MeetingLabel(m.key) + u": ";
-        if (m.summary.outcome == RunOutcome::Done) {
-            line += Str(m.summary.racesRead) + u" races read, " + Str(m.summary.racesPredicted) +
-                    u" predicted, " + Str(m.summary.racesSkipped) + u" skipped";
+        if (o.summary.outcome == RunOutcome::Done) {
+            line += Str(o.summary.racesRead) + u" races read, " + Str(o.summary.racesPredicted) +
+                    u" predicted, " + Str(o.summary.racesSkipped) + u" skipped";
         } else {
             line += u"failed";
             failed = true;

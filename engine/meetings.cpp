@@ -197,20 +197,26 @@ ReportPaths ReportPathsFor(const std::string& appFolder, std::u16string_view key
 }
 
 ReportNames::ReportNames(const std::string& appFolder) : appFolder_(appFolder) {
-    for (int f = 0; f < 2; ++f)
+    for (int f = 0; f < 2; ++f) {
         if (DIR* dir = ::opendir(JoinPath(appFolder, kReportFolders[f]).c_str())) {
-            while (const dirent* e = ::readdir(dir)) names_[f][Folded(FromUtf8(e->d_name))].push_back(e->d_name);
+            while (const dirent* e = ::readdir(dir)) names_[f].emplace_back(ToUtf8(Folded(FromUtf8(e->d_name))), e->d_name);
             ::closedir(dir);
         }
+        std::sort(names_[f].begin(), names_[f].end());
+        names_[f].shrink_to_fit();
+    }
 }
 
 ReportPaths ReportNames::find(std::u16string_view key) const {
     const std::array<std::u16string, 2> names = ReportNamesOf(key);
     std::string paths[2];
     for (int f = 0; f < 2; ++f) {
-        auto it = names_[f].find(Folded(names[f]));
-        paths[f] = ChosenReport(JoinPath(appFolder_, kReportFolders[f]),
-                                it == names_[f].end() ? std::vector<std::string>() : it->second, ToUtf8(names[f]));
+        const std::string folded = ToUtf8(Folded(names[f]));
+        auto it = std::lower_bound(names_[f].begin(), names_[f].end(), folded,
+                                   [](const auto& entry, const std::string& k) { return entry.first < k; });
+        std::vector<std::string> twins;
+        for (; it != names_[f].end() && it->first == folded; ++it) twins.push_back(it->second);
+        paths[f] = ChosenReport(JoinPath(appFolder_, kReportFolders[f]), std::move(twins), ToUtf8(names[f]));
     }
     return ReportPaths{paths[0], paths[1]};
 }

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <string>
-#include <unordered_map>
 #include <string_view>
 #include <vector>
 
@@ -73,7 +72,9 @@ public:
 
 private:
     std::string appFolder_;
-    std::unordered_map<std::u16string, std::vector<std::string>> names_[2];   // W, K: folded name -> names
+    // W, K: every name with its letters folded, sorted by the folded form (a batch over
+    // thousands of meetings keeps two names per meeting here, so they are kept compact).
+    std::vector<std::pair<std::string, std::string>> names_[2];
 };
 
 // Whether a list line stands for its own entry. A line is looked up by its label's first
