@@ -105,6 +105,35 @@ void TrialsPortable(const Field& f, Generator (&gen)[kLanes], Counts& counts, fl
     }
 }
 
+// The first two exchange passes over eight trials' scores d[1..n] (o: the runner numbers),
+// exactly as ExchangePassBranchless selects, and their first two places counted. Shared by
+// both vector paths.
+__attribute__((target("avx2"), always_inline)) inline void CountFirstTwo(__m256* d, __m256* o, int n,
+                                                                          Counts& counts) {
+    __m256 best = d[1], who = o[1];
+    for (int k = 2; k <= n; ++k) {
+        const __m256 exchange = _mm256_cmp_ps(best, d[k], _CMP_LT_OQ);
+        const __m256 dk = d[k], ok = o[k];
+        d[k] = _mm256_blendv_ps(dk, best, exchange);
+        o[k] = _mm256_blendv_ps(ok, who, exchange);
+        best = _mm256_blendv_ps(best, dk, exchange);
+        who = _mm256_blendv_ps(who, ok, exchange);
+    }
+    const __m256i firsts = _mm256_cvttps_epi32(who);
+    best = d[2];
+    who = o[2];
+    for (int k = 3; k <= n; ++k) {
+        const __m256 exchange = _mm256_cmp_ps(best, d[k], _CMP_LT_OQ);
+        best = _mm256_blendv_ps(best, d[k], exchange);
+        who = _mm256_blendv_ps(who, o[k], exchange);
+    }
+    alignas(32) int32_t cells[2 * kLanes];
+    const __m256i cell = _mm256_add_epi32(_mm256_mullo_epi32(firsts, _mm256_set1_epi32(Counts::kStride)),
+                                          _mm256_cvttps_epi32(who));
+    _mm256_store_si256(reinterpret_cast<__m256i*>(cells), cell);
+    for (int lane = 0; lane < 2 * kLanes; ++lane) counts.add(cells[lane]);
+}
+
 // The same trials, kLanes at once: lane i of every vector is the trial of stream i. The
 // draw is the same sequence of double operations as DrawScore (no fused multiply-add),
 // and the two passes select exactly as ExchangePassBranchless does.
@@ -141,8 +170,6 @@ __attribute__((target("avx2"))) void TrialsAvx2(const Field& f, Generator (&gen)
     for (int j = 1; j <= n; ++j) number8[j] = _mm256_set1_ps(float(j));
     __m128 scores[2][kMaxRunners + 1];
     __m256 d[kMaxRunners + 1], o[kMaxRunners + 1];
-    alignas(32) int32_t cells[2 * kLanes];
-    const __m256i stride = _mm256_set1_epi32(Counts::kStride);
     for (int pair = 0; pair < kTrials / (2 * kLanes); ++pair) {
         for (int g = 0; g < 2; ++g) {
             for (int j = 1; j <= n; ++j) {
@@ -179,26 +206,7 @@ __attribute__((target("avx2"))) void TrialsAvx2(const Field& f, Generator (&gen)
             }
         }
 
-        __m256 best = d[1], who = o[1];
-        for (int k = 2; k <= n; ++k) {
-            const __m256 exchange = _mm256_cmp_ps(best, d[k], _CMP_LT_OQ);
-            const __m256 dk = d[k], ok = o[k];
-            d[k] = _mm256_blendv_ps(dk, best, exchange);
-            o[k] = _mm256_blendv_ps(ok, who, exchange);
-            best = _mm256_blendv_ps(best, dk, exchange);
-            who = _mm256_blendv_ps(who, ok, exchange);
-        }
-        const __m256i firsts = _mm256_cvttps_epi32(who);
-        best = d[2];
-        who = o[2];
-        for (int k = 3; k <= n; ++k) {
-            const __m256 exchange = _mm256_cmp_ps(best, d[k], _CMP_LT_OQ);
-            best = _mm256_blendv_ps(best, d[k], exchange);
-            who = _mm256_blendv_ps(who, o[k], exchange);
-        }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(cells),
-                           _mm256_add_epi32(_mm256_mullo_epi32(firsts, stride), _mm256_cvttps_epi32(who)));
-        for (int lane = 0; lane < 2 * kLanes; ++lane) counts.add(cells[lane]);
+        CountFirstTwo(d, o, n, counts);
     }
 }
 
@@ -209,7 +217,7 @@ __attribute__((target("avx2"))) void TrialsAvx2(const Field& f, Generator (&gen)
 
 // The same trials with AVX-512: the streams step with one-instruction rotations and
 // three-way exclusive ors, and the draws of both groups of trials become scores together,
-// eight lanes of doubles at once. Every operation and its order is the AVX2 path's.
+// eight lanes of doubles at once. Every arithmetic operation and its order is the AVX2 path's.
 template <bool kPlain>
 __attribute__((target("avx512f,avx512vl"))) void TrialsAvx512(const Field& f, Generator (&gen)[kLanes],
                                                               Counts& counts, float* lastScores) {
@@ -238,8 +246,6 @@ __attribute__((target("avx512f,avx512vl"))) void TrialsAvx512(const Field& f, Ge
     static_assert(kTrials % (2 * kLanes) == 0);
     __m256i bits[2][kMaxRunners + 1];
     __m256 d[kMaxRunners + 1], o[kMaxRunners + 1];
-    alignas(32) int32_t cells[2 * kLanes];
-    const __m256i stride = _mm256_set1_epi32(Counts::kStride);
     for (int pair = 0; pair < kTrials / (2 * kLanes); ++pair) {
         for (int g = 0; g < 2; ++g) {
             for (int j = 1; j <= n; ++j) {
@@ -274,26 +280,7 @@ __attribute__((target("avx512f,avx512vl"))) void TrialsAvx512(const Field& f, Ge
             }
         }
 
-        __m256 best = d[1], who = o[1];
-        for (int k = 2; k <= n; ++k) {
-            const __mmask8 exchange = _mm256_cmp_ps_mask(best, d[k], _CMP_LT_OQ);
-            const __m256 dk = d[k], ok = o[k];
-            d[k] = _mm256_mask_blend_ps(exchange, dk, best);
-            o[k] = _mm256_mask_blend_ps(exchange, ok, who);
-            best = _mm256_mask_blend_ps(exchange, best, dk);
-            who = _mm256_mask_blend_ps(exchange, who, ok);
-        }
-        const __m256i firsts = _mm256_cvttps_epi32(who);
-        best = d[2];
-        who = o[2];
-        for (int k = 3; k <= n; ++k) {
-            const __mmask8 exchange = _mm256_cmp_ps_mask(best, d[k], _CMP_LT_OQ);
-            best = _mm256_mask_blend_ps(exchange, best, d[k]);
-            who = _mm256_mask_blend_ps(exchange, who, o[k]);
-        }
-        _mm256_store_si256(reinterpret_cast<__m256i*>(cells),
-                           _mm256_add_epi32(_mm256_mullo_epi32(firsts, stride), _mm256_cvttps_epi32(who)));
-        for (int lane = 0; lane < 2 * kLanes; ++lane) counts.add(cells[lane]);
+        CountFirstTwo(d, o, n, counts);
     }
 }
 
