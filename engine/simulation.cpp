@@ -105,6 +105,19 @@ void TrialsPortable(const Field& f, Generator (&gen)[kLanes], Counts& counts, fl
     }
 }
 
+// Word w of every lane's state in one vector: s0 holds word 0 of lanes 0..3, and so on.
+__attribute__((target("avx2"), always_inline)) inline void LoadStreams(const Generator (&gen)[kLanes], __m256i& s0,
+                                                                        __m256i& s1, __m256i& s2, __m256i& s3) {
+    static_assert(kLanes == 4, "one 64-bit stream per lane of a 256-bit vector");
+    alignas(32) uint64_t words[4][kLanes];
+    for (int w = 0; w < 4; ++w)
+        for (int lane = 0; lane < kLanes; ++lane) words[w][lane] = gen[lane].word(w);
+    s0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[0]));
+    s1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[1]));
+    s2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[2]));
+    s3 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[3]));
+}
+
 // The first two exchange passes over eight trials' scores d[1..n] (o: the runner numbers),
 // exactly as ExchangePassBranchless selects, and their first two places counted. Shared by
 // both vector paths.
@@ -140,16 +153,9 @@ __attribute__((target("avx2"), always_inline)) inline void CountFirstTwo(__m256*
 template <bool kPlain>
 __attribute__((target("avx2"))) void TrialsAvx2(const Field& f, Generator (&gen)[kLanes],
                                                  Counts& counts, float* lastScores) {
-    static_assert(kLanes == 4, "one 64-bit stream per lane of a 256-bit vector");
     const int n = f.n;
-    // Word w of every lane's state in one vector.
-    alignas(32) uint64_t words[4][kLanes];
-    for (int w = 0; w < 4; ++w)
-        for (int lane = 0; lane < kLanes; ++lane) words[w][lane] = gen[lane].word(w);
-    __m256i s0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[0]));
-    __m256i s1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[1]));
-    __m256i s2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[2]));
-    __m256i s3 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[3]));
+    __m256i s0, s1, s2, s3;
+    LoadStreams(gen, s0, s1, s2, s3);
     // The top 24 bits as a double: set under the exponent of 2^52, then 2^52 taken away.
     const __m256i exponent52 = _mm256_set1_epi64x(0x4330000000000000ll);
     const __m256d two52 = _mm256_set1_pd(0x1.0p52);
@@ -221,15 +227,9 @@ __attribute__((target("avx2"))) void TrialsAvx2(const Field& f, Generator (&gen)
 template <bool kPlain>
 __attribute__((target("avx512f,avx512vl"))) void TrialsAvx512(const Field& f, Generator (&gen)[kLanes],
                                                               Counts& counts, float* lastScores) {
-    static_assert(kLanes == 4, "one 64-bit stream per lane of a 256-bit vector");
     const int n = f.n;
-    alignas(32) uint64_t words[4][kLanes];
-    for (int w = 0; w < 4; ++w)
-        for (int lane = 0; lane < kLanes; ++lane) words[w][lane] = gen[lane].word(w);
-    __m256i s0 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[0]));
-    __m256i s1 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[1]));
-    __m256i s2 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[2]));
-    __m256i s3 = _mm256_load_si256(reinterpret_cast<const __m256i*>(words[3]));
+    __m256i s0, s1, s2, s3;
+    LoadStreams(gen, s0, s1, s2, s3);
     constexpr int kXor3 = 0x96;   // a ^ b ^ c
     const __m512i exponent52 = _mm512_set1_epi64(0x4330000000000000ll);
     const __m512d two52 = _mm512_set1_pd(0x1.0p52);
