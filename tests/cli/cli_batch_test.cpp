@@ -12,16 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include "cli_support.h"
+
 namespace fs = std::filesystem;
+using zenk::test::ReadAll;
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A fresh copy of the sample application folder, always at the same path (messages name
 // it), with each sample archive also under three more dates, a damaged archive and a name

@@ -12,34 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "cli_support.h"
+
 namespace fs = std::filesystem;
+using zenk::test::ReadAll;
+using zenk::test::StartCli;
 
 namespace {
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Runs zenk-cli in `cwd` with the arguments; its exit status, standard error in `err`.
 int RunCli(const fs::path& cwd, std::vector<std::string> args, std::string& err) {
     fs::path errFile = cwd / ".cli.err";
-    args.insert(args.begin(), ZENK_CLI);
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(cwd.c_str()) != 0) _exit(126);
-        int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 2);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
+    const pid_t pid = StartCli(std::move(args), errFile, cwd);
     int status = 0;
     waitpid(pid, &status, 0);
     err = ReadAll(errFile);

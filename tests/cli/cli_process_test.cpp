@@ -21,19 +21,16 @@
 #include <thread>
 #include <vector>
 
+#include "cli_support.h"
+
 namespace fs = std::filesystem;
+using zenk::test::ReadAll;
+using zenk::test::StartCli;
 using namespace std::chrono_literals;
 
 namespace {
 
 const std::vector<std::string> kKeys = {"9805165", "9805175", "9805178"};
-
-std::string ReadAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // A copy of the sample application folder.
 struct AppFolder {
@@ -62,20 +59,9 @@ struct Child {
           }()) {}
     Child(const AppFolder& app, const std::string& tag, const std::string& command, std::vector<std::string> more) {
         errFile = app.path.parent_path() / (app.path.filename().string() + "." + tag + ".err");
-        std::vector<std::string> args = {ZENK_CLI, command, "--app-folder", app.path.string()};
+        std::vector<std::string> args = {command, "--app-folder", app.path.string()};
         args.insert(args.end(), more.begin(), more.end());
-        pid = fork();
-        if (pid == 0) {
-            int fd = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(fd, 2);
-            int null = open("/dev/null", O_WRONLY);
-            dup2(null, 1);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        pid = StartCli(std::move(args), errFile);
     }
     ~Child() {
         signal(SIGKILL);
