@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the demo need, only when one is missing.
+# Installs the Debian packages the build, the tests and the demo need, only when one is
+# missing. With package names, installs those instead (tools/package.sh: its checkers).
+#   tools/deps.sh [PACKAGE...]
 set -euo pipefail
 
 PACKAGES=(
@@ -16,6 +18,8 @@ PACKAGES=(
   # server with the cups-pdf printer.
   python3 cups printer-driver-cups-pdf
 )
+
+if (($#)); then PACKAGES=("$@"); fi
 
 missing=()
 for p in "${PACKAGES[@]}"; do
