@@ -218,8 +218,10 @@ __attribute__((target("avx2"))) void TrialsAvx2(const Field& f, Generator (&gen)
 
 // GCC 12's AVX-512 headers leave the unused merge source of an instruction undefined on
 // purpose, and then warn about it where they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 // The same trials with AVX-512: the streams step with one-instruction rotations and
 // three-way exclusive ors, and the draws of both groups of trials become scores together,
@@ -284,7 +286,9 @@ __attribute__((target("avx512f,avx512vl"))) void TrialsAvx512(const Field& f, Ge
     }
 }
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 }  // namespace
 
