@@ -172,16 +172,17 @@ int Predict(std::vector<std::string> args) {
     }
 
     // What a cut-off run left is settled for every meeting, not only the ones predicted
-    // here, and also when there is nothing to predict.
-    RecoverReportsIfIdle(appFolder);
+    // here: under the batch's lock below, and also when there is nothing to predict.
+    if (!HasTables(appFolder)) {
+        RecoverReportsIfIdle(appFolder);
+        return kFailed;
+    }
 
-    // Usage errors first: they need no folder.
-    if (!HasTables(appFolder)) return kFailed;
-
-    bool all = keys.empty();
+    const bool all = keys.empty();
     if (all) {
-        for (const std::u16string& name : ArchiveNames(appFolder)) keys.push_back(name);
+        keys = ArchiveNames(appFolder);
         if (keys.empty()) {
+            RecoverReportsIfIdle(appFolder);
             PrintError(u"JraData にアーカイブがありません: " + FromUtf8(appFolder));
             return kFailed;
         }
@@ -194,7 +195,7 @@ int Predict(std::vector<std::string> args) {
         return kFailed;
     }
     options.folderLocked = true;
-    RecoverAllReports(appFolder);   // what a run cut off since the first look left; once for the batch
+    RecoverAllReports(appFolder);   // once for the whole batch
     const ReportNames reportNames(appFolder);
     options.reportNames = &reportNames;
 
