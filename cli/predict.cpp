@@ -17,6 +17,7 @@
 #include "runlock.h"
 #include "text.h"
 #include "torikesi.h"
+#include "workers.h"
 
 namespace zenk::cli {
 
@@ -118,10 +119,7 @@ void Batch(std::vector<Meeting>& meetings, unsigned jobs, Predict predict, Repor
             }
         }
     };
-    std::vector<std::thread> threads;
-    for (size_t w = 1; w < workers; ++w) threads.emplace_back(work);
-    work();
-    for (std::thread& t : threads) t.join();
+    RunOnThreads(workers, work);
 }
 
 }  // namespace
