@@ -358,9 +358,13 @@ public:
     }
     void expect(int64_t announcedSize) override {
         // Room for the whole file at once, rather than growing it step by step with a copy
-        // each time; a header's claim beyond a few megabytes is not taken on trust.
-        constexpr int64_t kTrusted = 4 * 1024 * 1024;
-        current_->reserve(size_t(std::min(announcedSize, kTrusted)));
+        // each time; a header's claim beyond a few megabytes is not taken on trust. The
+        // room is rounded up, so that the next meeting's file of about the same size fits
+        // in it as well: a batch then makes room once, not once more for each file a little
+        // larger than the last. Room never written costs no memory.
+        constexpr int64_t kTrusted = 4 * 1024 * 1024, kStep = 256 * 1024;
+        const int64_t room = (std::min(announcedSize, kTrusted) + kStep - 1) / kStep * kStep;
+        if (size_t(room) > current_->capacity()) current_->reserve(size_t(room));
     }
     bool write(const char* data, size_t size) override {
         current_->append(data, size);
