@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -409,74 +410,167 @@ std::u16string WriteError(const std::string& path, const std::string& reason) {
 
 bool ReplaceReports(ReportStore& store, const std::string& wPath, std::string_view wBytes,
                     const std::string& kPath, std::string_view kBytes, std::u16string& error) {
+    std::vector<ReportReplacement> one(1);
+    one[0].wPath = wPath;
+    one[0].kPath = kPath;
+    one[0].wBytes = wBytes;
+    one[0].kBytes = kBytes;
+    ReplaceReportGroup(store, one);
+    error = std::move(one[0].error);
+    return error.empty();
+}
+
+namespace {
+
+// One meeting of a group on its way through the steps.
+struct Replacing {
+    explicit Replacing(ReportReplacement* replacement) : r(replacement) {}
+    ReportReplacement* r;
+    std::string wNew, kNew, kKept;
+    bool hadK = false;
+    Leftovers mine;                // its hidden files, for undoing it
+    enum { Going, KPlaced, WPlaced, Failed } stage = Going;
+    std::string reason;
+    std::string failedPath;
+
+    bool going() const { return stage == Going; }
+    void fail(const std::string& path) {
+        stage = Failed;
+        failedPath = path;
+    }
+};
+
+// Each folder synced once, when the first meeting asks for it; the others are told how
+// that went.
+class FolderSyncs {
+public:
+    explicit FolderSyncs(ReportStore& store) : store_(store) {}
+    bool synced(const std::string& folder, std::string& reason) {
+        auto it = done_.find(folder);
+        if (it == done_.end()) {
+            std::string why;
+            const bool ok = store_.syncFolder(folder, why);
+            it = done_.emplace(folder, std::pair{ok, why}).first;
+        }
+        if (!it->second.first) reason = it->second.second;
+        return it->second.first;
+    }
+
+private:
+    ReportStore& store_;
+    std::map<std::string, std::pair<bool, std::string>> done_;
+};
+
+// Steps 1 to 10 of the header for a group whose report names are all different.
+void ReplaceDistinct(ReportStore& store, std::vector<Replacing>& group) {
     // A folder under a report's name cannot be replaced; finding out only at the second
     // rename would leave one new report beside one old.
-    for (const std::string* path : {&wPath, &kPath}) {
-        struct stat st;
-        if (::lstat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            error = WriteError(*path, std::strerror(EISDIR));
-            return false;
+    for (Replacing& m : group)
+        for (const std::string* path : {&m.r->wPath, &m.r->kPath}) {
+            struct stat st;
+            if (m.going() && ::lstat(path->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+                m.reason = std::strerror(EISDIR);
+                m.fail(*path);
+            }
         }
+    for (Replacing& m : group) {
+        if (!m.going()) continue;
+        m.wNew = TemporaryReportPath(m.r->wPath);
+        m.kNew = TemporaryReportPath(m.r->kPath);
+        m.kKept = m.kNew + ".old";
+        m.hadK = store.exists(m.r->kPath);
+        m.mine = Leftovers{{m.wNew}, {m.kNew}, {}, {}};
+        if (m.hadK) m.mine.kKept.push_back(m.kKept);
     }
-    const std::string wNew = TemporaryReportPath(wPath);
-    const std::string kNew = TemporaryReportPath(kPath);
-    const std::string kKept = kNew + ".old";
-    const bool hadK = store.exists(kPath);
-    std::string reason;
-    Leftovers mine{{wNew}, {kNew}, {}, {}};
-    if (hadK) mine.kKept.push_back(kKept);
-    auto fail = [&](const std::string& path) {
-        error = WriteError(path, reason);
-        return false;
+    auto undo = [&store](Replacing& m, const std::string& path) {
+        Settle(store, m.r->wPath, m.r->kPath, m.mine);
+        m.fail(path);
     };
 
-    // Steps 1 to 6. Until the new K takes its name nothing has changed: the hidden files go.
-    // Both files are written before either is synced, so that one flush of the disk
-    // serves them both.
-    if (!store.writeWhole(kNew, kBytes, reason)) {
-        Settle(store, wPath, kPath, mine);
-        return fail(kPath);
+    // Steps 1 to 4, each meeting's files written before any is synced, so that one flush
+    // of the disk serves them all. Until a new K takes its name nothing has changed: on
+    // failure the meeting's hidden files go.
+    for (Replacing& m : group) {
+        if (m.going() && !store.writeWhole(m.kNew, m.r->kBytes, m.reason)) undo(m, m.r->kPath);
+        if (m.going() && !store.writeWhole(m.wNew, m.r->wBytes, m.reason)) undo(m, m.r->wPath);
     }
-    if (!store.writeWhole(wNew, wBytes, reason)) {
-        Settle(store, wPath, kPath, mine);
-        return fail(wPath);
-    }
-    for (const auto& [temp, path] : {std::pair{&kNew, &kPath}, std::pair{&wNew, &wPath}})
-        if (!store.sync(*temp, reason)) {
-            Settle(store, wPath, kPath, mine);
-            return fail(*path);
+    for (Replacing& m : group)
+        for (const auto& [temp, path] : {std::pair{&m.kNew, &m.r->kPath}, std::pair{&m.wNew, &m.r->wPath}})
+            if (m.going() && !store.sync(*temp, m.reason)) undo(m, *path);
+
+    // Steps 5 and 6. A file system without hard links gets a copy; where linking failed
+    // for another reason the copy fails the same way and says why.
+    for (Replacing& m : group) {
+        if (!m.going()) continue;
+        if (m.hadK && !store.link(m.r->kPath, m.kKept, m.reason) && !store.copy(m.r->kPath, m.kKept, m.reason)) {
+            undo(m, m.r->kPath);
+        } else if (!store.rename(m.kNew, m.r->kPath, m.reason)) {
+            undo(m, m.r->kPath);
+        } else {
+            m.stage = Replacing::KPlaced;
+            m.mine.kNew.clear();
         }
-    // A file system without hard links gets a copy; where linking failed for another
-    // reason the copy fails the same way and says why.
-    if (hadK && !store.link(kPath, kKept, reason) && !store.copy(kPath, kKept, reason)) {
-        Settle(store, wPath, kPath, mine);
-        return fail(kPath);
-    }
-    if (!store.rename(kNew, kPath, reason)) {
-        Settle(store, wPath, kPath, mine);
-        return fail(kPath);
     }
 
-    // Steps 7 and 8. The new K is in place; a W that cannot follow gives the old pair back.
-    mine.kNew.clear();
-    const bool kSynced = store.syncFolder(Folder(kPath), reason);
-    if (!kSynced || !store.rename(wNew, wPath, reason)) {
+    // Steps 7 and 8: each K folder synced once. A new K is in place; a W that cannot
+    // follow gives its meeting's old pair back.
+    auto giveBack = [&store](Replacing& m, const std::string& path) {
         std::string ignored;
-        if (hadK) {
-            Settle(store, wPath, kPath, mine);
-        } else if (store.rename(kPath, kNew, ignored)) {
+        if (m.hadK) {
+            Settle(store, m.r->wPath, m.r->kPath, m.mine);
+        } else if (store.rename(m.r->kPath, m.kNew, ignored)) {
             // There was no K: the new one goes back under its hidden name and away.
-            mine.kNew.push_back(kNew);
-            Settle(store, wPath, kPath, mine);
-            store.syncFolder(Folder(kPath), ignored);
+            m.mine.kNew.push_back(m.kNew);
+            Settle(store, m.r->wPath, m.r->kPath, m.mine);
+            store.syncFolder(Folder(m.r->kPath), ignored);
         }
-        return fail(kSynced ? wPath : kPath);
+        m.fail(path);
+    };
+    FolderSyncs kFolders(store);
+    for (Replacing& m : group) {
+        if (m.stage != Replacing::KPlaced) continue;
+        if (!kFolders.synced(Folder(m.r->kPath), m.reason)) {
+            giveBack(m, m.r->kPath);
+        } else if (!store.rename(m.wNew, m.r->wPath, m.reason)) {
+            giveBack(m, m.r->wPath);
+        } else {
+            m.stage = Replacing::WPlaced;
+        }
     }
 
-    // Steps 9 and 10. The new pair stands.
-    const bool wSynced = store.syncFolder(Folder(wPath), reason);
-    if (hadK) store.remove(kKept);
-    return wSynced || fail(wPath);
+    // Steps 9 and 10: each W folder synced once; the new pairs stand. A W folder that
+    // cannot be synced is reported, the new pairs staying: they may not survive a power
+    // cut.
+    FolderSyncs wFolders(store);
+    for (Replacing& m : group) {
+        if (m.stage != Replacing::WPlaced) continue;
+        if (!wFolders.synced(Folder(m.r->wPath), m.reason)) m.failedPath = m.r->wPath;
+        if (m.hadK) store.remove(m.kKept);
+    }
+    for (Replacing& m : group)
+        if (!m.failedPath.empty()) m.r->error = WriteError(m.failedPath, m.reason);
+}
+
+}  // namespace
+
+void ReplaceReportGroup(ReportStore& store, std::vector<ReportReplacement>& group) {
+    // Two replacements of the same reports would share their hidden files: a meeting
+    // already in the group starts the next one.
+    for (size_t begin = 0; begin < group.size();) {
+        std::vector<Replacing> part;
+        size_t end = begin;
+        for (; end < group.size(); ++end) {
+            ReportReplacement& r = group[end];
+            r.error.clear();
+            const bool again = std::any_of(part.begin(), part.end(), [&](const Replacing& m) {
+                return m.r->wPath == r.wPath || m.r->kPath == r.kPath;
+            });
+            if (again) break;
+            part.emplace_back(&r);
+        }
+        ReplaceDistinct(store, part);
+        begin = end;
+    }
 }
 
 }  // namespace zenk

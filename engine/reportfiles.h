@@ -32,6 +32,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace zenk {
 
@@ -94,6 +95,20 @@ void RecoverAllReports(const std::string& appFolder);
 // leftovers and no run holds the folder's lock, recovers every meeting; while a run
 // holds it, does nothing (that run recovers when it starts, the next list shows it).
 void RecoverReportsIfIdle(const std::string& appFolder);
+
+// One meeting's reports for ReplaceReportGroup.
+struct ReportReplacement {
+    std::string wPath, kPath;
+    std::string_view wBytes, kBytes;
+    std::u16string error;   // after: empty when the new pair stands and is on the disk
+};
+
+// Puts the reports of several meetings in place, in the steps above, each step taken for
+// every meeting of the group before the next step: the disk is then flushed and each
+// folder synced once for the group, not once for each meeting. Each meeting's steps keep
+// their order, so a cut-off group leaves each meeting where a cut-off replacement of its
+// own would. Each meeting succeeds or fails on its own, as ReplaceReports does.
+void ReplaceReportGroup(ReportStore& store, std::vector<ReportReplacement>& group);
 
 // Writes both reports and puts them in place (steps above). On failure returns false
 // with a message naming the file and the reason; the previous reports are untouched,

@@ -120,18 +120,17 @@ private:
     }
 };
 
-// An application folder's report folders, with the old reports of one meeting.
-struct Meeting {
-    TempFolder app;
-    std::string wPath = app.path() + "/WFILE/W9805175.dat";
-    std::string kPath = app.path() + "/KFILE/K9805175.dab";
+// One meeting's reports in an application folder, with its old reports.
+struct Reports {
+    std::string wPath, kPath;
     bool hadW, hadK;
 
-    Meeting(bool oldW, bool oldK) : hadW(oldW), hadK(oldK) {
-        fs::create_directories(app.path() + "/WFILE");
-        fs::create_directories(app.path() + "/KFILE");
-        if (oldW) app.write("WFILE/W9805175.dat", kOldW);
-        if (oldK) app.write("KFILE/K9805175.dab", kOldK);
+    Reports(const std::string& app, const std::string& key, bool oldW, bool oldK)
+        : wPath(app + "/WFILE/W" + key + ".dat"), kPath(app + "/KFILE/K" + key + ".dab"), hadW(oldW), hadK(oldK) {
+        fs::create_directories(app + "/WFILE");
+        fs::create_directories(app + "/KFILE");
+        if (oldW) std::ofstream(wPath, std::ios::binary) << kOldW;
+        if (oldK) std::ofstream(kPath, std::ios::binary) << kOldK;
     }
     std::optional<std::string> w() const { return Read(wPath); }
     std::optional<std::string> k() const { return Read(kPath); }
@@ -147,13 +146,26 @@ struct Meeting {
         if (k() != oldK() && k() != kNewK) what += " K is " + (k() ? std::to_string(k()->size()) + " bytes" : "absent");
         return what;
     }
-    std::vector<std::string> leftovers() const {
-        std::vector<std::string> found;
-        for (const char* folder : {"/WFILE", "/KFILE"})
-            for (const auto& e : fs::directory_iterator(app.path() + folder))
-                if (e.path().filename().string().rfind(".~", 0) == 0) found.push_back(e.path().filename().string());
-        return found;
-    }
+    ReportReplacement replacement() const { return {wPath, kPath, kNewW, kNewK, {}}; }
+};
+
+// The hidden files in an application folder's report folders.
+std::vector<std::string> LeftoversIn(const std::string& app) {
+    std::vector<std::string> found;
+    for (const char* folder : {"/WFILE", "/KFILE"})
+        for (const auto& e : fs::directory_iterator(app + folder))
+            if (e.path().filename().string().rfind(".~", 0) == 0) found.push_back(e.path().filename().string());
+    return found;
+}
+
+struct AppFolder {
+    TempFolder app;
+};
+
+// An application folder's report folders, with the old reports of one meeting.
+struct Meeting : AppFolder, Reports {
+    Meeting(bool oldW, bool oldK) : Reports(app.path(), "9805175", oldW, oldK) {}
+    std::vector<std::string> leftovers() const { return LeftoversIn(app.path()); }
     bool replace(ReportStore& store, std::u16string& error) {
         return ReplaceReports(store, wPath, kNewW, kPath, kNewK, error);
     }
@@ -283,6 +295,129 @@ TEST(ReplaceReports, CutOffForGoodAtAnyStepLeavesWholeReportsAndTheNextStartACon
             EXPECT_TRUE(m.leftovers().empty()) << what;
         }
     }
+}
+
+// Meetings of every kind put in place together, in one application folder.
+struct Group : AppFolder {
+    std::vector<Reports> meetings;
+    Group() {
+        meetings.emplace_back(app.path(), "9805175", true, true);
+        meetings.emplace_back(app.path(), "9805176", false, true);
+        meetings.emplace_back(app.path(), "9805177", true, false);
+        meetings.emplace_back(app.path(), "9805178", false, false);
+    }
+    std::vector<ReportReplacement> replacements() const {
+        std::vector<ReportReplacement> group;
+        for (const Reports& r : meetings) group.push_back(r.replacement());
+        return group;
+    }
+    std::string torn() const {
+        std::string what;
+        for (const Reports& r : meetings)
+            if (std::string t = r.torn(); !t.empty()) what += " " + fs::path(r.wPath).stem().string() + ":" + t;
+        return what;
+    }
+};
+
+TEST(ReplaceReportGroup, TakesEachStepForEveryMeetingBeforeTheNextAndSyncsEachFolderOnce) {
+    Group g;
+    StepStore store;
+    store.toDisk = true;
+    store.check = [&](const std::string& step) { EXPECT_EQ(g.torn(), "") << "after " << step; };
+    std::vector<ReportReplacement> group = g.replacements();
+    ReplaceReportGroup(store, group);
+    for (size_t i = 0; i < group.size(); ++i) {
+        EXPECT_EQ(ToUtf8(group[i].error), "") << i;
+        EXPECT_TRUE(g.meetings[i].newPair()) << i;
+    }
+    EXPECT_TRUE(LeftoversIn(g.app.path()).empty());
+    auto count = [&](const std::string& step) { return std::count(store.steps.begin(), store.steps.end(), step); };
+    EXPECT_EQ(count("syncFolder KFILE"), 1);
+    EXPECT_EQ(count("syncFolder WFILE"), 1);
+    // Every new report is synced before any K takes its name, every K is in place and
+    // its folder synced before any W takes its name.
+    auto first = [&](const std::string& prefix) {
+        return std::find_if(store.steps.begin(), store.steps.end(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }) - store.steps.begin();
+    };
+    auto last = [&](const std::string& prefix) {
+        return store.steps.rend() - std::find_if(store.steps.rbegin(), store.steps.rend(), [&](const std::string& s) { return s.rfind(prefix, 0) == 0; }) - 1;
+    };
+    EXPECT_LT(last("sync .~"), first("rename .~K"));
+    EXPECT_LT(last("rename .~K"), first("syncFolder KFILE"));
+    EXPECT_LT(first("syncFolder KFILE"), first("rename .~W"));
+    EXPECT_LT(last("rename .~W"), first("syncFolder WFILE"));
+    EXPECT_LT(first("syncFolder WFILE"), first("remove"));
+}
+
+// A group failing, or cut off for good, at any step: every name holds a whole report at
+// every step; a meeting that was told it succeeded has its new pair; the next start
+// leaves every meeting with one consistent pair and keeps a pair that already was.
+TEST(ReplaceReportGroup, AFailureOrACutAtAnyStepLeavesEveryMeetingAConsistentPair) {
+    for (bool noLinks : {false, true}) {
+        std::vector<std::string> steps;
+        {
+            Group g;
+            StepStore store;
+            store.noLinks = noLinks;
+            std::vector<ReportReplacement> group = g.replacements();
+            ReplaceReportGroup(store, group);
+            steps = store.steps;
+        }
+        struct Disturbance {
+            StepStore::Mode mode;
+            int later;
+        };
+        for (Disturbance d : {Disturbance{StepStore::Mode::FailAt, 0}, Disturbance{StepStore::Mode::FailAt, 2},
+                              Disturbance{StepStore::Mode::StopAt, 0}}) {
+            for (int n = 1; n <= int(steps.size()) + 1; ++n) {
+                const std::string what = std::string(noLinks ? "no hard links, " : "") +
+                                         (n <= int(steps.size()) ? steps[size_t(n - 1)] : "the end") +
+                                         (d.mode == StepStore::Mode::StopAt ? " cut" : " fails") +
+                                         (d.later ? ", cut " + std::to_string(d.later) + " steps later" : "");
+                Group g;
+                StepStore store;
+                store.noLinks = noLinks;
+                store.mode = d.mode;
+                store.at = n;
+                store.stopAfterFailure = d.later;
+                store.check = [&](const std::string& step) { EXPECT_EQ(g.torn(), "") << what << ", after " << step; };
+                std::vector<ReportReplacement> group = g.replacements();
+                ReplaceReportGroup(store, group);
+                EXPECT_EQ(g.torn(), "") << what;
+                std::vector<bool> wasNew, wasOld;
+                for (size_t i = 0; i < group.size(); ++i) {
+                    const Reports& r = g.meetings[i];
+                    if (d.mode == StepStore::Mode::FailAt && d.later == 0 && group[i].error.empty()) {
+                        EXPECT_TRUE(r.newPair()) << what << ", meeting " << i << " was told it succeeded";
+                    }
+                    wasNew.push_back(r.newPair());
+                    wasOld.push_back(r.oldPair());
+                }
+                RecoverReportsIfIdle(g.app.path());
+                EXPECT_TRUE(LeftoversIn(g.app.path()).empty()) << what;
+                for (size_t i = 0; i < group.size(); ++i) {
+                    const Reports& r = g.meetings[i];
+                    EXPECT_TRUE(r.oldPair() || r.newPair()) << what << ", meeting " << i << ":" << r.torn();
+                    if (wasNew[i] || wasOld[i]) {
+                        EXPECT_EQ(r.newPair(), wasNew[i]) << what << ", meeting " << i;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(ReplaceReportGroup, PutsTheSameReportsTwiceInTurnNotSideBySide) {
+    AppFolder f;
+    Reports r(f.app.path(), "9805175", true, true);
+    std::vector<ReportReplacement> group = {r.replacement(), r.replacement()};
+    group[1].kBytes = "second K\r\n";
+    StepStore store;
+    ReplaceReportGroup(store, group);
+    EXPECT_EQ(ToUtf8(group[0].error) + ToUtf8(group[1].error), "");
+    EXPECT_EQ(r.w(), kNewW);
+    EXPECT_EQ(r.k(), "second K\r\n");
+    EXPECT_TRUE(LeftoversIn(f.app.path()).empty());
 }
 
 TEST(RecoverReports, SettlesEveryMeetingButNeverWhileARunHoldsTheFolder) {
