@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
@@ -85,7 +84,7 @@ private:
 // What a run left to report: its messages and its outcome.
 struct Outcome {
     BufferedHost host;
-    RunSummary summary;
+    PredictedMeeting predicted;
 };
 
 struct Meeting {
@@ -94,28 +93,54 @@ struct Meeting {
     std::unique_ptr<Outcome> outcome;   // from its prediction until it is reported
 };
 
+// How many predicted meetings have their reports put in place together: the disk is
+// flushed and each report folder synced once for them all. A batch cut off loses at most
+// that many meetings' predictions, never a report.
+constexpr size_t kGroup = 16;
+
 // Predicts the meetings on up to `jobs` threads, the calling one among them, each with a
-// run state of its own. Whichever thread finishes a meeting reports every meeting that is
-// then done and not yet reported, in order: no thread only waits, and meetings predicted
-// side by side still report in the order they were asked for. A meeting's outcome is
-// dropped once reported, so a batch of thousands keeps only their names.
-template <class Predict, class Report>
-void Batch(std::vector<Meeting>& meetings, unsigned jobs, Predict predict, Report report) {
+// run state of its own. The reports are put in place and the meetings reported in the
+// order they were asked for, a group at a time: whichever thread finishes a meeting that
+// completes a group (or the batch) takes it, while the others go on predicting. No thread
+// only waits. A meeting's outcome is dropped once reported, so a batch of thousands keeps
+// only their names.
+template <class Predict, class Commit, class Report>
+void Batch(std::vector<Meeting>& meetings, unsigned jobs, Predict predict, Commit commit, Report report) {
     const size_t workers = std::min<size_t>(jobs, meetings.size());
-    std::mutex mutex;   // guards the outcomes and `reported`, and keeps reports one at a time
-    size_t reported = 0;
+    std::mutex mutex;           // guards the outcome pointers, `reported` and `reporting`
+    size_t reported = 0;        // the meetings before it are reported
+    bool reporting = false;     // a thread is putting a group in place and reporting it
     std::atomic<size_t> next{0};
+    // The next group, [reported, end), when it is due and nobody is reporting: kGroup
+    // predicted meetings in a row, or every meeting left.
+    auto takeGroup = [&](size_t& end) {
+        if (reporting) return false;
+        end = reported;
+        while (end < meetings.size() && meetings[end].outcome) ++end;
+        if (end == reported || (end - reported < kGroup && end < meetings.size())) return false;
+        reporting = true;
+        return true;
+    };
     auto work = [&] {
         auto state = std::make_unique<RunState>();
         for (size_t i; (i = next.fetch_add(1)) < meetings.size();) {
             auto outcome = std::make_unique<Outcome>();
             predict(meetings[i], *outcome, *state);
-            std::lock_guard<std::mutex> hold(mutex);
+            std::unique_lock<std::mutex> hold(mutex);
             meetings[i].outcome = std::move(outcome);
-            for (; reported < meetings.size() && meetings[reported].outcome; ++reported) {
-                report(meetings[reported], *meetings[reported].outcome);
-                meetings[reported].outcome.reset();
-                meetings[reported].entry = meetings[reported].key = {};
+            for (size_t end; takeGroup(end);) {
+                const size_t begin = reported;
+                hold.unlock();
+                // The group's outcomes are complete and no other thread looks into them.
+                commit(meetings, begin, end);
+                for (size_t m = begin; m < end; ++m) report(meetings[m], *meetings[m].outcome);
+                hold.lock();
+                for (size_t m = begin; m < end; ++m) {
+                    meetings[m].outcome.reset();
+                    meetings[m].entry = meetings[m].key = {};
+                }
+                reported = end;
+                reporting = false;
             }
         }
     };
@@ -207,7 +232,12 @@ int Predict(std::vector<std::string> args) {
     bool failed = false;
     Batch(meetings, jobs, [&](const Meeting& m, Outcome& o, RunState& state) {
         if (!IsValidArchiveKey(m.key)) return;
-        o.summary = RunPrediction(state, appFolder, m.key, o.host, scratches, options);
+        o.predicted = PredictMeeting(state, appFolder, m.key, o.host, scratches, options);
+    }, [&](std::vector<Meeting>& group, size_t begin, size_t end) {
+        std::vector<PendingReports> pending;
+        for (size_t i = begin; i < end; ++i)
+            pending.push_back({&group[i].outcome->predicted, &group[i].outcome->host});
+        CommitMeetings(pending, options);
     }, [&](const Meeting& m, const Outcome& o) {
         if (!IsValidArchiveKey(m.key)) {
             PrintError(u"アーカイブ名が7文字ではないため予想できません: " + m.entry);
@@ -216,9 +246,10 @@ int Predict(std::vector<std::string> args) {
         }
         for (const std::string& line : o.host.lines) std::cerr << line;
         std::u16string line = MeetingLabel(m.key) + u": ";
-        if (o.summary.outcome == RunOutcome::Done) {
-            line += Str(o.summary.racesRead) + u" races read, " + Str(o.summary.racesPredicted) +
-                    u" predicted, " + Str(o.summary.racesSkipped) + u" skipped";
+        const RunSummary& summary = o.predicted.summary;
+        if (summary.outcome == RunOutcome::Done) {
+            line += Str(summary.racesRead) + u" races read, " + Str(summary.racesPredicted) +
+                    u" predicted, " + Str(summary.racesSkipped) + u" skipped";
         } else {
             line += u"failed";
             failed = true;

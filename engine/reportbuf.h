@@ -14,6 +14,8 @@ public:
     // Appends the piece and ends the line with CR LF.
     void writeLine(std::u16string_view piece = {});
     const std::string& bytes() const { return bytes_; }
+    // The bytes, leaving the buffer empty.
+    std::string take() { return std::move(bytes_); }
     void clear() { bytes_.clear(); }
 
 private:

@@ -109,6 +109,32 @@ RunSummary RunPrediction(RunState& state, const std::string& appFolder,
                          const std::u16string& key, Host& host,
                          const ScratchCollection& scratches, const RunOptions& options = {});
 
+// A meeting predicted whose reports wait in memory to be put in place together with other
+// meetings' (CommitMeetings).
+struct PredictedMeeting {
+    RunSummary summary;       // Done only once the reports are in place
+    bool ready = false;       // the reports are made; otherwise summary says why not (shown)
+    std::string wPath, kPath;
+    std::string w, k;         // the reports' bytes
+};
+
+// RunPrediction up to its last step, for a batch that holds the folder's run lock
+// (options.folderLocked) and puts the reports of several meetings in place at once.
+PredictedMeeting PredictMeeting(RunState& state, const std::string& appFolder, const std::u16string& key,
+                                Host& host, const ScratchCollection& scratches, const RunOptions& options);
+
+// A predicted meeting and the host its messages go to.
+struct PendingReports {
+    PredictedMeeting* meeting;
+    Host* host;
+};
+
+// Puts the reports of the group's ready meetings in place (ReplaceReportGroup): each
+// meeting's pair whole or as before. A meeting whose reports could not be put in place
+// fails with the reason, shown through its host; the others are Done. The reports' bytes
+// are dropped.
+void CommitMeetings(const std::vector<PendingReports>& group, const RunOptions& options);
+
 // ---- The steps of a run, in their order ------------------------------------------------
 
 // A meeting ready to be predicted: the folder's run lock held, the leftovers of a cut-off
@@ -181,6 +207,8 @@ public:
     void finish();
     const std::string& w() const { return w_.bytes(); }
     const std::string& k() const { return k_.bytes(); }
+    std::string takeW() { return w_.take(); }
+    std::string takeK() { return k_.take(); }
 
 private:
     ReportBuffer w_;

@@ -20,14 +20,14 @@ using zenk::test::ReadAll;
 namespace {
 
 // A fresh copy of the sample application folder, always at the same path (messages name
-// it), with each sample archive also under three more dates, a damaged archive and a name
-// that is no archive key among them.
+// it), with each sample archive also under six more dates (more meetings than a batch puts
+// in place at once), a damaged archive and a name that is no archive key among them.
 fs::path MakeFolder(const fs::path& root) {
     const fs::path app = root / "app";
     fs::remove_all(app);
     fs::copy(ZENK_SAMPLE, app, fs::copy_options::recursive);
     const fs::path data = app / "JraData";
-    for (const char* month : {"06", "07", "08"})
+    for (const char* month : {"06", "07", "08", "09", "10", "11"})
         for (const char* meeting : {"165", "175", "178"})
             fs::copy_file(data / (std::string("9805") + meeting + ".lzh"),
                           data / (std::string("98") + month + meeting + ".lzh"));
@@ -68,7 +68,7 @@ TEST(Batch, SideBySideGivesWhatOneAfterAnotherGives) {
     EXPECT_EQ(serial.status, 1);
     EXPECT_NE(serial.out.find("9807011 - 札幌: failed"), std::string::npos) << serial.out;
     EXPECT_NE(serial.err.find("980511.lzh"), std::string::npos) << serial.err;
-    EXPECT_EQ(serial.reports.size(), 2 * 12 + 2u);   // 12 meetings and the two placeholders
+    EXPECT_EQ(serial.reports.size(), 2 * 21 + 2u);   // 21 meetings and the two placeholders
     EXPECT_EQ(serial.reports.count("WFILE/W9805165.dat"), 0u);
     ASSERT_EQ(serial.reports.count("WFILE/w9805165.DAT"), 1u);
     EXPECT_NE(serial.reports.at("WFILE/w9805165.DAT"), "old");
