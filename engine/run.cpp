@@ -72,8 +72,11 @@ std::optional<RunState::TablesOrigin> TablesNow(const std::string& appFolder) {
     origin.folder = appFolder;
     size_t i = 0;
     for (const char* name : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"}) {
+        // The exact name first, as FindNoCase looks for it, without a second look.
         struct stat st;
-        if (::stat(FindNoCase(appFolder, name).c_str(), &st) != 0) return std::nullopt;
+        if (::stat(JoinPath(appFolder, name).c_str(), &st) != 0 &&
+            ::stat(FindNoCase(appFolder, name).c_str(), &st) != 0)
+            return std::nullopt;
         origin.stamps[i++] = {int64_t(st.st_dev), int64_t(st.st_ino), int64_t(st.st_size),
                               int64_t(st.st_ctim.tv_sec), int64_t(st.st_ctim.tv_nsec)};
     }
