@@ -1,12 +1,14 @@
 // The cost of putting a meeting's reports in place durably: ReplaceReports on a real
 // report folder (each new report synced before it takes its name, the folders synced
-// after the renames), beside the same replacement kept in memory. The reports have the
-// size of a sample meeting's.
+// after the renames), beside the same replacement kept in memory, and the reports of 16
+// meetings put in place together as a batch does (ReplaceReportGroup; the time is the
+// group's, the items are its meetings). The reports have the size of a sample meeting's.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "reportfiles.h"
 
@@ -63,3 +65,23 @@ static void BM_ReplaceReportsInMemory(benchmark::State& state) {
     Replace(state, store, "/nowhere");
 }
 BENCHMARK(BM_ReplaceReportsInMemory)->Unit(benchmark::kMicrosecond);
+
+// A batch's group of 16 meetings: the time is the group's, items per second its meetings.
+static void BM_ReplaceReportGroupOnDisk(benchmark::State& state) {
+    Folders folders;
+    std::vector<std::string> names;
+    for (int i = 0; i < 16; ++i) {
+        const std::string key = std::to_string(9805100 + i);
+        names.push_back(folders.path + "/WFILE/W" + key + ".dat");
+        names.push_back(folders.path + "/KFILE/K" + key + ".dab");
+    }
+    for (auto _ : state) {
+        std::vector<zenk::ReportReplacement> group;
+        for (size_t i = 0; i < names.size(); i += 2) group.push_back({names[i], names[i + 1], kW, kK, {}});
+        zenk::ReplaceReportGroup(zenk::DefaultReportStore(), group);
+        for (const zenk::ReportReplacement& r : group)
+            if (!r.error.empty()) state.SkipWithError("replacement failed");
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * 16);
+}
+BENCHMARK(BM_ReplaceReportGroupOnDisk)->Unit(benchmark::kMillisecond)->UseRealTime();
