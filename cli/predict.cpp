@@ -94,8 +94,8 @@ struct Meeting {
     std::unique_ptr<Outcome> outcome;   // from its prediction until it is reported
 };
 
-// How many predicted meetings have their reports put in place together: the disk is
-// flushed and each report folder synced once for them all. A batch cut off loses at most
+// How many predicted meetings have their reports put in place together: each report
+// folder is synced once for them all, not once a meeting. A batch cut off loses at most
 // that many meetings' predictions, never a report.
 constexpr size_t kGroup = 16;
 

@@ -487,9 +487,9 @@ void ReplaceDistinct(ReportStore& store, std::vector<Replacing>& group) {
         m.fail(path);
     };
 
-    // Steps 1 to 4, each meeting's files written before any is synced, so that one flush
-    // of the disk serves them all. Until a new K takes its name nothing has changed: on
-    // failure the meeting's hidden files go.
+    // Steps 1 to 4, each meeting's files written before any is synced, so that all their
+    // data are on their way to the disk before the first sync waits. Until a new K takes
+    // its name nothing has changed: on failure the meeting's hidden files go.
     for (Replacing& m : group) {
         if (m.going() && !store.writeWhole(m.kNew, m.r->kBytes, m.reason)) undo(m, m.r->kPath);
         if (m.going() && !store.writeWhole(m.wNew, m.r->wBytes, m.reason)) undo(m, m.r->wPath);
