@@ -101,7 +101,10 @@ for where in disk memory; do
     [ "$where" = memory ] && rm -rf "$folder"
     one=$(median <"$work/j1")
     two=$(median <"$work/j2")
-    awk -v w="$where" -v a="$one" -v b="$two" 'BEGIN { printf "100 meetings (%s): -j 1 %d ms, -j 2 %d ms, speed-up %.2f (goal at least 1.7)\n", w, a, b, a / b }'
+    # The spread of the seven pairs, each -j 1 run against the -j 2 run after it: on a
+    # shared machine a single run moves by several milliseconds.
+    spread=$(paste "$work/j1" "$work/j2" | awk '{ print $1 / $2 }' | sort -n | awk '{ v[NR] = $1 } END { printf "%.2f to %.2f", v[1], v[NR] }')
+    awk -v w="$where" -v a="$one" -v b="$two" -v s="$spread" 'BEGIN { printf "100 meetings (%s): -j 1 %d ms, -j 2 %d ms, speed-up %.2f (goal at least 1.7; pairs %s)\n", w, a, b, a / b, s }'
 done
 read -r seconds mb < <(predict 2)
 echo "100 meetings with -j 2: peak memory ${mb} MB (goal at most 30 MB)"
