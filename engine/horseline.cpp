@@ -5,17 +5,6 @@
 namespace zenk {
 namespace {
 
-// `text` right-aligned in `width` characters, as RightAlign gives it: cut to its last
-// `width` characters when longer.
-void AppendRight(std::u16string& out, std::u16string_view text, size_t width) {
-    if (text.size() >= width) {
-        out.append(text.substr(text.size() - width));
-    } else {
-        out.append(width - text.size(), u' ');
-        out.append(text);
-    }
-}
-
 void AppendMark(std::u16string& out, int16_t rank) {
     switch (rank) {
         case 0: out.append(u"    "); return;
@@ -51,7 +40,7 @@ void AppendPastRun(std::u16string& out, const Horse& horse, int slot) {
     if (figure == 0) {
         out.append(u"  - ");
     } else {
-        AppendRight(out, FormatDouble(figure, "###"), 3);
+        AppendRightAligned(out, FormatDouble(figure, "###"), 3);
         out.push_back(u' ');
     }
 }
@@ -103,19 +92,19 @@ std::u16string HorseLineText(const Horse& horse, const Race& race, int16_t horse
         s.push_back(horseNo >= 10 ? char16_t(u'0' + horseNo / 10) : u' ');
         s.push_back(char16_t(u'0' + horseNo % 10));
     } else {
-        AppendRight(s, Str(horseNo), 2);
+        AppendRightAligned(s, Str(horseNo), 2);
     }
     s.push_back(u')');
     s.append(horse.name.view()).push_back(u' ');
     s.append(jockey).push_back(u' ');
     AppendMark(s, markRank);
-    AppendRight(s, FormatSingle(weight, "#0.0"), 4);
+    AppendRightAligned(s, FormatSingle(weight, "#0.0"), 4);
     s.push_back(u' ');
     for (int slot = 5; slot >= 1; --slot) AppendPastRun(s, horse, slot);
     s.append(u" Mn");
-    AppendRight(s, FormatDouble(horse.minFigure, "##0"), 3);
+    AppendRightAligned(s, FormatDouble(horse.minFigure, "##0"), 3);
     s.append(u" Mx");
-    AppendRight(s, FormatDouble(horse.maxFigure, "##0"), 3);
+    AppendRightAligned(s, FormatDouble(horse.maxFigure, "##0"), 3);
     return s;
 }
 

@@ -44,10 +44,20 @@ std::u16string Repeat(char16_t c, int n) {
     return n > 0 ? std::u16string(size_t(n), c) : std::u16string();
 }
 
+void AppendRightAligned(std::u16string& out, std::u16string_view text, int n) {
+    if (n <= 0) return;
+    if (int(text.size()) >= n) {
+        out.append(text.substr(text.size() - size_t(n)));
+    } else {
+        out.append(size_t(n - int(text.size())), u' ');
+        out.append(text);
+    }
+}
+
 std::u16string RightAlign(std::u16string_view text, int n) {
-    if (n <= 0) return {};
-    if (int(text.size()) >= n) return std::u16string(text.substr(text.size() - size_t(n)));
-    return Spaces(n - int(text.size())) + std::u16string(text);
+    std::u16string out;
+    AppendRightAligned(out, text, n);
+    return out;
 }
 
 }  // namespace zenk

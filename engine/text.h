@@ -33,6 +33,8 @@ std::u16string Repeat(char16_t c, int n);
 // Right-aligns the text in n characters: padded with spaces on the left, cut to its
 // last n characters when longer.
 std::u16string RightAlign(std::u16string_view text, int n);
+// The same, appended to `out`.
+void AppendRightAligned(std::u16string& out, std::u16string_view text, int n);
 
 // ---- Fixed-length text fields -------------------------------------------------------
 
