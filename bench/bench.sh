@@ -6,7 +6,8 @@
 #      (maximum resident set, /usr/bin/time -v): goal at most 20 MB; -j 2 against -j 1
 #      (goal at least 1.7 times faster) and its peak memory (goal at most 30 MB);
 #   3. 1,000 to 10,000 meetings through one `zenk-cli predict`: time per meeting stays
-#      the same (time grows linearly) and peak memory stays flat.
+#      the same (time grows linearly) and peak memory stays flat; the same meetings with
+#      -j 2, where the process's fixed costs no longer weigh on the speed-up.
 # The 10,000 meetings are hard links to the 100 generated archives under new keys, so
 # they cost no disk space beyond their reports (about 20 KB a meeting, removed after
 # each step). The generated folder needs jlha (tools/make-sample.sh).
@@ -110,7 +111,7 @@ read -r seconds mb < <(predict 2)
 echo "100 meetings with -j 2: peak memory ${mb} MB (goal at most 30 MB)"
 
 # ---- 3. 1,000 to 10,000 meetings -------------------------------------------------------
-echo "meetings  seconds  ms/meeting  peak MB"
+echo "meetings  seconds  ms/meeting  peak MB  |  -j 2 seconds  speed-up  peak MB"
 for n in $steps; do
     app
     # Meeting i is generated archive i mod 100 under a key of its own, with the place
@@ -125,6 +126,9 @@ for i in range(n):
     os.link(os.path.join(src, a), os.path.join(dest, key + ".lzh"))
 PY
     read -r seconds mb < <(predict)
-    awk -v n="$n" -v s="$seconds" -v m="$mb" 'BEGIN { printf "%8d  %7.2f  %10.2f  %7.1f\n", n, s, s * 1000 / n, m }'
+    find "$work/app/WFILE" "$work/app/KFILE" -type f -delete   # -j 2 starts as -j 1 did
+    read -r seconds2 mb2 < <(predict 2)
+    awk -v n="$n" -v s="$seconds" -v m="$mb" -v s2="$seconds2" -v m2="$mb2" \
+        'BEGIN { printf "%8d  %7.2f  %10.2f  %7.1f  |  %12.2f  %8.2f  %7.1f\n", n, s, s * 1000 / n, m, s2, s / s2, m2 }'
 done
 rm -rf "$work/app"
