@@ -2,11 +2,9 @@
 #include <strings.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "common.h"
@@ -30,8 +28,10 @@ const char* const kPredictUsage =
     "given for KEY), or of every archive in JraData in list order when none is given, and\n"
     "writes WFILE/W<KEY>.dat and KFILE/K<KEY>.dab. One progress line per meeting goes to\n"
     "standard output, the engine's warnings to standard error, once the meeting's reports\n"
-    "are on the disk; they are put in place 16 meetings at a time. The folder is kept for\n"
-    "the whole batch: another run on it waits or stops.\n"
+    "are on the disk; they are put in place 16 meetings at a time, and prediction runs at\n"
+    "most 16 meetings a job and 16 more ahead of them: a batch cut off loses no more\n"
+    "predictions, never a report. The folder is kept for the whole batch: another run on\n"
+    "it waits or stops.\n"
     "\n"
     "  -j N, --jobs N            predict N meetings at a time (default: one per processor);\n"
     "                            the output and, with --seed, the reports are the same for\n"
@@ -95,57 +95,36 @@ struct Meeting {
 };
 
 // How many predicted meetings have their reports put in place together: each report
-// folder is synced once for them all, not once a meeting. A batch cut off loses at most
-// that many meetings' predictions, never a report.
+// folder is synced once for them all, not once a meeting.
 constexpr size_t kGroup = 16;
+
+// How many meetings a batch of `jobs` predicts ahead of the reports put in place: a group
+// for each worker and the group going in place. Holding no more, a batch keeps a bounded
+// amount of memory however slow the disk, and a batch cut off loses no more meetings'
+// predictions, never a report.
+size_t MeetingsAhead(size_t jobs) { return kGroup * (jobs + 1); }
 
 // Predicts the meetings on up to `jobs` threads, the calling one among them, each with a
 // run state of its own. The reports are put in place and the meetings reported in the
-// order they were asked for, a group at a time: whichever thread finishes a meeting that
-// completes a group (or the batch) takes it, while the others go on predicting. No thread
-// only waits. A meeting's outcome is dropped once reported, so a batch of thousands keeps
-// only their names.
+// order they were asked for, a group at a time (RunInGroups), while the other threads go
+// on predicting. A meeting's outcome is dropped once reported, so a batch of thousands
+// keeps only their names.
 template <class Predict, class Commit, class Report>
 void Batch(std::vector<Meeting>& meetings, unsigned jobs, Predict predict, Commit commit, Report report) {
-    const size_t workers = std::min<size_t>(jobs, meetings.size());
-    std::mutex mutex;           // guards the outcome pointers, `reported` and `reporting`
-    size_t reported = 0;        // the meetings before it are reported
-    bool reporting = false;     // a thread is putting a group in place and reporting it
-    std::atomic<size_t> next{0};
-    // The next group, [reported, end), when it is due and nobody is reporting: kGroup
-    // predicted meetings in a row, or every meeting left.
-    auto takeGroup = [&](size_t& end) {
-        if (reporting) return false;
-        end = reported;
-        while (end < meetings.size() && meetings[end].outcome) ++end;
-        if (end == reported || (end - reported < kGroup && end < meetings.size())) return false;
-        reporting = true;
-        return true;
-    };
-    auto work = [&] {
-        auto state = std::make_unique<RunState>();
-        for (size_t i; (i = next.fetch_add(1)) < meetings.size();) {
+    RunInGroups<RunState>(meetings.size(), jobs, kGroup, MeetingsAhead(jobs),
+        [&](RunState& state, size_t i) {
             auto outcome = std::make_unique<Outcome>();
-            predict(meetings[i], *outcome, *state);
-            std::unique_lock<std::mutex> hold(mutex);
+            predict(meetings[i], *outcome, state);
             meetings[i].outcome = std::move(outcome);
-            for (size_t end; takeGroup(end);) {
-                const size_t begin = reported;
-                hold.unlock();
-                // The group's outcomes are complete and no other thread looks into them.
-                commit(meetings, begin, end);
-                for (size_t m = begin; m < end; ++m) report(meetings[m], *meetings[m].outcome);
-                hold.lock();
-                for (size_t m = begin; m < end; ++m) {
-                    meetings[m].outcome.reset();
-                    meetings[m].entry = meetings[m].key = {};
-                }
-                reported = end;
-                reporting = false;
+        },
+        [&](size_t begin, size_t end) {
+            commit(meetings, begin, end);
+            for (size_t m = begin; m < end; ++m) {
+                report(meetings[m], *meetings[m].outcome);
+                meetings[m].outcome.reset();
+                meetings[m].entry = meetings[m].key = {};
             }
-        }
-    };
-    RunOnThreads(workers, work);
+        });
 }
 
 }  // namespace
