@@ -33,9 +33,9 @@ const char* const kPredictUsage =
     "predictions, never a report. The folder is kept for the whole batch: another run on\n"
     "it waits or stops.\n"
     "\n"
-    "  -j N, --jobs N            predict N meetings at a time (default: one per processor);\n"
-    "                            the output and, with --seed, the reports are the same for\n"
-    "                            every N\n"
+    "  -j N, --jobs N            predict N meetings at a time (default: one per processor\n"
+    "                            the command may run on); the output and, with --seed, the\n"
+    "                            reports are the same for every N\n"
     "  --seed N                  reproducible run: every race's random sequence is derived\n"
     "                            from N, the archive and the race\n"
     "  --scratch KEY:RACE:HORSE  take horse HORSE of race RACE of meeting KEY out of the\n"
@@ -138,7 +138,7 @@ int Predict(std::vector<std::string> args) {
     if (!TakeAppFolder(args, appFolder)) return kUsage;
 
     RunOptions options;
-    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    unsigned jobs = unsigned(std::min<size_t>(UsableProcessors(), 256));
     ScratchCollection scratches;
     std::vector<std::u16string> keys;
     for (size_t i = 0; i < args.size(); ++i) {

@@ -3,6 +3,8 @@
 #include <pthread.h>
 #include <sched.h>
 
+#include <algorithm>
+#include <thread>
 #include <vector>
 
 namespace zenk {
@@ -23,6 +25,12 @@ void* ThreadMain(void* arg) {
 }
 
 }  // namespace
+
+size_t UsableProcessors() {
+    cpu_set_t allowed;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return std::max(1, CPU_COUNT(&allowed));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 void RunOnThreads(size_t count, const std::function<void()>& body) {
     std::vector<int> others;   // the process's processors but the caller's

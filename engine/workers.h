@@ -19,6 +19,10 @@ namespace zenk {
 // runs at least on the calling thread.
 void RunOnThreads(size_t count, const std::function<void()>& body);
 
+// How many processors this process may run on (its affinity, as `nproc` counts them),
+// at least 1: the machine may have more than it is given.
+size_t UsableProcessors();
+
 // Works on items 0 to count-1 on up to `threads` threads (RunOnThreads), each with a State
 // of its own, and finishes them in order, `group` at a time: finish(begin, end) for [0,
 // group), [group, 2 group) and so on, the last group taking what is left, each once all

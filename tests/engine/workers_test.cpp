@@ -41,6 +41,22 @@ TEST(RunOnThreads, RunsTheBodyOnceOnEachThreadAndLeavesThemFreeToMove) {
     }
 }
 
+// The processors counted are those the process may run on, not all the machine has.
+TEST(UsableProcessors, CountsOnlyTheProcessorsAllowed) {
+    cpu_set_t all;
+    ASSERT_EQ(sched_getaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(UsableProcessors(), size_t(CPU_COUNT(&all)));
+    int first = 0;
+    while (!CPU_ISSET(first, &all)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    const size_t counted = UsableProcessors();
+    ASSERT_EQ(sched_setaffinity(0, sizeof all, &all), 0);
+    EXPECT_EQ(counted, 1u);
+}
+
 namespace {
 
 // What a batch did, seen from its work and finish calls.
