@@ -69,6 +69,7 @@ struct Record {
     bool overlap = false;                             // two finish calls at once
     bool early = false;                               // a group finished before its items
     bool beyond = false;                              // an item worked on out of reach
+    bool foreign = false;                             // ... with another thread's state
     std::set<std::thread::id> states;                 // threads that made a state
 };
 
@@ -94,7 +95,7 @@ TEST(RunInGroups, WorksEachItemOnceAndFinishesTheGroupsInOrder) {
                 std::lock_guard<std::mutex> hold(r.mutex);
                 ++r.worked[i];
                 r.states.insert(state.thread);
-                if (state.thread != std::this_thread::get_id()) r.beyond = true;   // another's state
+                if (state.thread != std::this_thread::get_id()) r.foreign = true;
                 if (i >= r.finishedEnd + std::max(c.ahead, std::max<size_t>(c.group, 1))) r.beyond = true;
             },
             [&](size_t begin, size_t end) {
@@ -124,6 +125,7 @@ TEST(RunInGroups, WorksEachItemOnceAndFinishesTheGroupsInOrder) {
         EXPECT_FALSE(r.overlap) << where;
         EXPECT_FALSE(r.early) << where;
         EXPECT_FALSE(r.beyond) << where;
+        EXPECT_FALSE(r.foreign) << where;
         EXPECT_LE(r.states.size(), std::max<size_t>(1, std::min(c.threads, c.count))) << where;
     }
 }
