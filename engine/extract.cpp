@@ -274,7 +274,11 @@ std::string EntryBaseName(std::string_view name) {
         if (b == '/' || b == '\\') {
             start = i + 1;
         } else if (((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) && i + 1 < name.size()) {
-            ++i;   // the second byte of a double-byte character
+            // The second byte of a double-byte character, when it can be one: a "/"
+            // after a lead byte (liblhasa gives one for a stored "\\" or 0xFF) still
+            // separates folders.
+            const auto t = static_cast<unsigned char>(name[i + 1]);
+            if (t >= 0x40 && t <= 0xFC && t != 0x7F) ++i;
         }
     }
     return std::string(name.substr(start));

@@ -445,6 +445,8 @@ TEST(EntryBaseName, TakesWhatFollowsTheLastSlashOrBackslash) {
              {"dir/", ""},
              {"C:\\DATA\\A.TXT", "A.TXT"},
              {ToSjis(u"競馬\\表.DAT"), ToSjis(u"表.DAT")},   // 表 is 0x95 0x5C
+             {"a\x8e/EVIL.TXT", "EVIL.TXT"},                   // no character ends in "/"
+             {"a\x8e/..", ".."},
          })
         EXPECT_EQ(EntryBaseName(c.stored), c.base) << c.stored;
 }
