@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <memory>
-#include <thread>
 
 #include "common.h"
 #include "meetings.h"
@@ -104,29 +103,6 @@ constexpr size_t kGroup = 16;
 // predictions, never a report.
 size_t MeetingsAhead(size_t jobs) { return kGroup * (jobs + 1); }
 
-// Predicts the meetings on up to `jobs` threads, the calling one among them, each with a
-// run state of its own. The reports are put in place and the meetings reported in the
-// order they were asked for, a group at a time (RunInGroups), while the other threads go
-// on predicting. A meeting's outcome is dropped once reported, so a batch of thousands
-// keeps only their names.
-template <class Predict, class Commit, class Report>
-void Batch(std::vector<Meeting>& meetings, unsigned jobs, Predict predict, Commit commit, Report report) {
-    RunInGroups<RunState>(meetings.size(), jobs, kGroup, MeetingsAhead(jobs),
-        [&](RunState& state, size_t i) {
-            auto outcome = std::make_unique<Outcome>();
-            predict(meetings[i], *outcome, state);
-            meetings[i].outcome = std::move(outcome);
-        },
-        [&](size_t begin, size_t end) {
-            commit(meetings, begin, end);
-            for (size_t m = begin; m < end; ++m) {
-                report(meetings[m], *meetings[m].outcome);
-                meetings[m].outcome.reset();
-                meetings[m].entry = meetings[m].key = {};
-            }
-        });
-}
-
 }  // namespace
 
 int Predict(std::vector<std::string> args) {
@@ -210,15 +186,7 @@ int Predict(std::vector<std::string> args) {
     }
     keys = {};
     bool failed = false;
-    Batch(meetings, jobs, [&](const Meeting& m, Outcome& o, RunState& state) {
-        if (!IsValidArchiveKey(m.key)) return;
-        o.predicted = PredictMeeting(state, appFolder, m.key, o.host, scratches, options);
-    }, [&](std::vector<Meeting>& group, size_t begin, size_t end) {
-        std::vector<PendingReports> pending;
-        for (size_t i = begin; i < end; ++i)
-            pending.push_back({&group[i].outcome->predicted, &group[i].outcome->host});
-        CommitMeetings(pending, options);
-    }, [&](const Meeting& m, const Outcome& o) {
+    auto report = [&](const Meeting& m, const Outcome& o) {
         if (!IsValidArchiveKey(m.key)) {
             PrintError(u"アーカイブ名が7文字ではないため予想できません: " + m.entry);
             failed = true;
@@ -236,7 +204,31 @@ int Predict(std::vector<std::string> args) {
         }
         PrintUtf8(line + u"\n");
         std::cout.flush();
-    });
+    };
+    // The meetings are predicted on up to `jobs` threads, the calling one among them, each
+    // with a run state of its own. Their reports are put in place and the meetings reported
+    // in the order they were asked for, a group at a time, while the other threads go on
+    // predicting. A meeting's outcome is dropped once reported, so a batch of thousands
+    // keeps only their names.
+    RunInGroups<RunState>(meetings.size(), jobs, kGroup, MeetingsAhead(jobs),
+        [&](RunState& state, size_t i) {
+            Meeting& m = meetings[i];
+            auto outcome = std::make_unique<Outcome>();
+            if (IsValidArchiveKey(m.key))
+                outcome->predicted = PredictMeeting(state, appFolder, m.key, outcome->host, scratches, options);
+            m.outcome = std::move(outcome);
+        },
+        [&](size_t begin, size_t end) {
+            std::vector<PendingReports> pending;
+            for (size_t i = begin; i < end; ++i)
+                pending.push_back({&meetings[i].outcome->predicted, &meetings[i].outcome->host});
+            CommitMeetings(pending, options);
+            for (size_t i = begin; i < end; ++i) {
+                report(meetings[i], *meetings[i].outcome);
+                meetings[i].outcome.reset();
+                meetings[i].entry = meetings[i].key = {};
+            }
+        });
     return failed ? kFailed : kOk;
 }
 

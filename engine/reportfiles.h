@@ -106,9 +106,9 @@ struct ReportReplacement {
 // Puts the reports of several meetings in place, in the steps above, each step taken for
 // every meeting of the group before the next step: each folder is then synced once for
 // the group, not once for each meeting, and every new file is on its way to the disk
-// before the first is synced. Each meeting's steps keep
-// their order, so a cut-off group leaves each meeting where a cut-off replacement of its
-// own would. Each meeting succeeds or fails on its own, as ReplaceReports does.
+// before the first is synced. Each meeting's steps keep their order, so a cut-off group
+// leaves each meeting where a cut-off replacement of its own would. Each meeting succeeds
+// or fails on its own, as ReplaceReports does.
 void ReplaceReportGroup(ReportStore& store, std::vector<ReportReplacement>& group);
 
 // Writes both reports and puts them in place (steps above). On failure returns false
