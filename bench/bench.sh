@@ -4,7 +4,8 @@
 #      and BM_ExtractMeetingArchive in one run, medians of 5): goal at most 2.0 times;
 #   2. 100 generated meetings through one `zenk-cli predict`: time and peak memory
 #      (maximum resident set, /usr/bin/time -v): goal at most 20 MB; -j 2 against -j 1
-#      (goal at least 1.7 times faster) and its peak memory (goal at most 30 MB);
+#      (goal at least 1.7 times faster), also less the time of starting the process, and
+#      its peak memory (goal at most 30 MB);
 #   3. 1,000 to 10,000 meetings through one `zenk-cli predict`: time per meeting stays
 #      the same (time grows linearly) and peak memory stays flat; the same meetings with
 #      -j 2, where the process's fixed costs no longer weigh on the speed-up.
@@ -85,6 +86,12 @@ elapsed_ms() {   # FOLDER JOBS: milliseconds of one run on a fresh copy of the f
     local end=$EPOCHREALTIME
     echo $(((${end/[.,]/} - ${start/[.,]/}) / 1000))
 }
+start_ms() {   # milliseconds of starting and ending zenk-cli with nothing to do
+    local start=$EPOCHREALTIME
+    "$cli" --help >/dev/null
+    local end=$EPOCHREALTIME
+    echo $(((${end/[.,]/} - ${start/[.,]/}) / 1000))
+}
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 for where in disk memory; do
     folder=$work/batch
@@ -93,19 +100,24 @@ for where in disk memory; do
         folder=$(mktemp -d /dev/shm/zenk-bench.XXXXXX)
     fi
     mkdir -p "$folder"
-    : >"$work/j1" && : >"$work/j2"
+    : >"$work/j1" && : >"$work/j2" && : >"$work/start"
     for i in 1 2 3 4 5 6 7; do
         elapsed_ms "$folder" 1 >>"$work/j1"
         elapsed_ms "$folder" 2 >>"$work/j2"
+        start_ms >>"$work/start"
     done
     rm -rf "$folder/app"
     [ "$where" = memory ] && rm -rf "$folder"
     one=$(median <"$work/j1")
     two=$(median <"$work/j2")
+    start=$(median <"$work/start")
     # The spread of the seven pairs, each -j 1 run against the -j 2 run after it: on a
     # shared machine a single run moves by several milliseconds.
     spread=$(paste "$work/j1" "$work/j2" | awk '{ print $1 / $2 }' | sort -n | awk '{ v[NR] = $1 } END { printf "%.2f to %.2f", v[1], v[NR] }')
     awk -v w="$where" -v a="$one" -v b="$two" -v s="$spread" 'BEGIN { printf "100 meetings (%s): -j 1 %d ms, -j 2 %d ms, speed-up %.2f (goal at least 1.7; pairs %s)\n", w, a, b, a / b, s }'
+    # What the batch itself gains: the same medians less the time of starting and ending
+    # the process, which -j 2 cannot halve (here mostly loading libarchive's libraries).
+    awk -v a="$one" -v b="$two" -v p="$start" 'BEGIN { if (b > p) printf "    without starting the process (zenk-cli --help, %d ms): -j 1 %d ms, -j 2 %d ms, speed-up %.2f\n", p, a - p, b - p, (a - p) / (b - p) }'
 done
 read -r seconds mb < <(predict 2)
 echo "100 meetings with -j 2: peak memory ${mb} MB (goal at most 30 MB)"
