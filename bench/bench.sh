@@ -79,18 +79,15 @@ echo "100 meetings through one zenk-cli predict: ${seconds} s, peak memory ${mb}
 # synced to it) and once in memory (/dev/shm), where only the processors count. The clock
 # is the shell's own ($EPOCHREALTIME): starting a `date` process around each run would add
 # its own start-up, several milliseconds here, to every time.
-elapsed_ms() {   # FOLDER JOBS: milliseconds of one run on a fresh copy of the folder
-    rm -rf "$1/app" && cp -r "$work/app" "$1/app" && sync
+ms_of() {   # COMMAND...: milliseconds the command took, its output dropped
     local start=$EPOCHREALTIME
-    "$cli" predict --app-folder "$1/app" --seed 1 -j "$2" >/dev/null 2>&1
+    "$@" >/dev/null 2>&1
     local end=$EPOCHREALTIME
     echo $(((${end/[.,]/} - ${start/[.,]/}) / 1000))
 }
-start_ms() {   # milliseconds of starting and ending zenk-cli with nothing to do
-    local start=$EPOCHREALTIME
-    "$cli" --help >/dev/null
-    local end=$EPOCHREALTIME
-    echo $(((${end/[.,]/} - ${start/[.,]/}) / 1000))
+elapsed_ms() {   # FOLDER JOBS: milliseconds of one run on a fresh copy of the folder
+    rm -rf "$1/app" && cp -r "$work/app" "$1/app" && sync
+    ms_of "$cli" predict --app-folder "$1/app" --seed 1 -j "$2"
 }
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 for where in disk memory; do
@@ -104,7 +101,7 @@ for where in disk memory; do
     for i in 1 2 3 4 5 6 7; do
         elapsed_ms "$folder" 1 >>"$work/j1"
         elapsed_ms "$folder" 2 >>"$work/j2"
-        start_ms >>"$work/start"
+        ms_of "$cli" --help >>"$work/start"   # starting and ending with nothing to do
     done
     rm -rf "$folder/app"
     [ "$where" = memory ] && rm -rf "$folder"
