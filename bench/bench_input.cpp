@@ -7,11 +7,11 @@
 #include <fstream>
 #include <string>
 
-#include "horsefile.h"
-#include "racecard.h"
-#include "rating.h"
-#include "tableindex.h"
-#include "tables.h"
+#include "input/horsefile.h"
+#include "input/racecard.h"
+#include "predict/rating.h"
+#include "input/tableindex.h"
+#include "input/tables.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "reportfiles.h"
+#include "report/reportfiles.h"
 
 namespace fs = std::filesystem;
 

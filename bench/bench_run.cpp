@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "run.h"
+#include "predict/run.h"
 
 namespace fs = std::filesystem;
 

@@ -1,8 +1,8 @@
 // One full field: the 1000 trials of a race and its ranking.
 #include <benchmark/benchmark.h>
 
-#include "simulation.h"
-#include "tally.h"
+#include "predict/simulation.h"
+#include "predict/tally.h"
 
 namespace {
 

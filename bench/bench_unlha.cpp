@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "extract.h"
+#include "folder/extract.h"
 
 namespace {
 

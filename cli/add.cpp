@@ -1,9 +1,9 @@
 // zenk-cli add: downloaded archives into JraData, each checked first.
 #include <iostream>
 
-#include "addarchive.h"
+#include "folder/addarchive.h"
 #include "common.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace zenk::cli {
 

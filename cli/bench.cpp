@@ -10,9 +10,9 @@
 #include <iostream>
 
 #include "common.h"
-#include "paths.h"
-#include "run.h"
-#include "text.h"
+#include "folder/paths.h"
+#include "predict/run.h"
+#include "text/text.h"
 
 namespace zenk::cli {
 

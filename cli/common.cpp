@@ -7,10 +7,10 @@
 #include <cstdio>
 #include <iostream>
 
-#include "appfolder.h"
-#include "meetings.h"
-#include "paths.h"
-#include "text.h"
+#include "folder/appfolder.h"
+#include "folder/meetings.h"
+#include "folder/paths.h"
+#include "text/text.h"
 
 namespace zenk::cli {
 

@@ -4,12 +4,12 @@
 #include <iostream>
 
 #include "common.h"
-#include "datafile.h"
-#include "export.h"
+#include "input/datafile.h"
+#include "report/export.h"
 #include "exportpdf.h"
-#include "meetings.h"
-#include "reportreader.h"
-#include "text.h"
+#include "folder/meetings.h"
+#include "report/reportreader.h"
+#include "text/text.h"
 
 namespace zenk::cli {
 

@@ -3,8 +3,8 @@
 #include <dlfcn.h>
 
 #include "common.h"
-#include "paths.h"
-#include "text.h"
+#include "folder/paths.h"
+#include "text/text.h"
 
 namespace zenk::cli {
 

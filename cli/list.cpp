@@ -2,9 +2,9 @@
 #include <iostream>
 
 #include "common.h"
-#include "meetings.h"
-#include "reportfiles.h"
-#include "text.h"
+#include "folder/meetings.h"
+#include "report/reportfiles.h"
+#include "text/text.h"
 
 namespace zenk::cli {
 

@@ -7,13 +7,13 @@
 #include <memory>
 
 #include "common.h"
-#include "meetings.h"
-#include "reportfiles.h"
-#include "run.h"
-#include "runlock.h"
-#include "text.h"
-#include "torikesi.h"
-#include "workers.h"
+#include "folder/meetings.h"
+#include "report/reportfiles.h"
+#include "predict/run.h"
+#include "folder/runlock.h"
+#include "text/text.h"
+#include "input/torikesi.h"
+#include "predict/workers.h"
 
 namespace zenk::cli {
 

@@ -2,11 +2,11 @@
 #include <iostream>
 
 #include "common.h"
-#include "datafile.h"
-#include "meetings.h"
-#include "reportfiles.h"
-#include "run.h"
-#include "text.h"
+#include "input/datafile.h"
+#include "folder/meetings.h"
+#include "report/reportfiles.h"
+#include "predict/run.h"
+#include "text/text.h"
 
 namespace zenk::cli {
 

@@ -6,9 +6,9 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "rating.h"
-#include "tableindex.h"
-#include "tables.h"
+#include "predict/rating.h"
+#include "input/tableindex.h"
+#include "input/tables.h"
 
 using namespace zenk;
 

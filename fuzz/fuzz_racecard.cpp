@@ -4,8 +4,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "racecard.h"
-#include "text.h"
+#include "input/racecard.h"
+#include "text/text.h"
 
 using namespace zenk;
 

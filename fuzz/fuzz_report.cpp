@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "reportreader.h"
-#include "text.h"
+#include "report/reportreader.h"
+#include "text/text.h"
 
 using namespace zenk;
 

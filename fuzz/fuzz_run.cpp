@@ -7,7 +7,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "run.h"
+#include "predict/run.h"
 
 using namespace zenk;
 namespace fs = std::filesystem;

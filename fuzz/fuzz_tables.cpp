@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "tables.h"
-#include "text.h"
+#include "input/tables.h"
+#include "text/text.h"
 
 using namespace zenk;
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_support.h"
-#include "unlha.h"
+#include "folder/unlha.h"
 
 using namespace zenk;
 namespace fs = std::filesystem;

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace fs = std::filesystem;
 using zenk::ToSjis;

@@ -3,7 +3,7 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "addarchive.h"
+#include "folder/addarchive.h"
 #include "dialogs.h"
 #include "port.h"
 

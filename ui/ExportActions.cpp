@@ -11,11 +11,11 @@
 
 #include "ReportPages.h"
 #include "dialogs.h"
-#include "export.h"
+#include "report/export.h"
 #include "fonts.h"
 #include "port.h"
-#include "reportreader.h"
-#include "text.h"
+#include "report/reportreader.h"
+#include "text/text.h"
 
 namespace zenk {
 

@@ -8,7 +8,7 @@
 #include <QString>
 #include <functional>
 
-#include "meetings.h"
+#include "folder/meetings.h"
 
 class QPrintPreviewDialog;
 

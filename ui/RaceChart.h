@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "reportreader.h"
+#include "report/reportreader.h"
 
 namespace zenk {
 

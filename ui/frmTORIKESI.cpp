@@ -9,7 +9,7 @@
 #include "fit.h"
 #include "frmZenk.h"
 #include "port.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace zenk {
 namespace {

@@ -12,7 +12,7 @@
 #include <string>
 
 #include "dialogs.h"
-#include "torikesi.h"
+#include "input/torikesi.h"
 
 namespace zenk {
 

@@ -14,10 +14,10 @@
 #include "frmTORIKESI.h"
 #include "frmZenk.h"
 #include "fit.h"
-#include "meetings.h"
-#include "paths.h"
+#include "folder/meetings.h"
+#include "folder/paths.h"
 #include "port.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace zenk {
 namespace {

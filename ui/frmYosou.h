@@ -12,7 +12,7 @@
 #include <string>
 
 #include "dialogs.h"
-#include "run.h"
+#include "predict/run.h"
 
 namespace zenk {
 

@@ -23,14 +23,14 @@
 #include "RaceChart.h"
 #include "AddArchives.h"
 #include "ZenkPrint.h"
-#include "appfolder.h"
+#include "folder/appfolder.h"
 #include "fonts.h"
 #include "fit.h"
 #include "frmAbout.h"
-#include "paths.h"
+#include "folder/paths.h"
 #include "port.h"
-#include "reportfiles.h"
-#include "text.h"
+#include "report/reportfiles.h"
+#include "text/text.h"
 
 namespace zenk {
 

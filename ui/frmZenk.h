@@ -17,7 +17,7 @@
 #include "CHSplitter.h"
 #include "ReportPane.h"
 #include "dialogs.h"
-#include "meetings.h"
+#include "folder/meetings.h"
 
 namespace zenk {
 

@@ -9,7 +9,7 @@
 #include <QSettings>
 
 #include "SingleInstance.h"
-#include "appfolder.h"
+#include "folder/appfolder.h"
 #include "dialogs.h"
 #include "fonts.h"
 #include "frmYosou.h"

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "frmZenk.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "fonts.h"
 #include "frmTORIKESI.h"
 #include "frmYosou.h"
-#include "meetings.h"
+#include "folder/meetings.h"
 
 using namespace zenk;
 using namespace zenk::testing;

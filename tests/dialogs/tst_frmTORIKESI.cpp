@@ -5,7 +5,7 @@
 
 #include "dialog_support.h"
 #include "frmTORIKESI.h"
-#include "meetings.h"
+#include "folder/meetings.h"
 
 using namespace zenk;
 using namespace zenk::testing;

@@ -1,4 +1,4 @@
-#include "addarchive.h"
+#include "folder/addarchive.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace zenk {
 namespace {

@@ -1,4 +1,4 @@
-#include "appfolder.h"
+#include "folder/appfolder.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace zenk {
 namespace {

@@ -1,10 +1,10 @@
-#include "banner.h"
+#include "report/banner.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace zenk {
 namespace {

@@ -3,7 +3,7 @@
 // and json modules in tests/cli/export_check.py.)
 #include <gtest/gtest.h>
 
-#include "export.h"
+#include "report/export.h"
 
 using namespace zenk;
 

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "fullwidth.h"
-#include "sjis.h"
+#include "text/fullwidth.h"
+#include "text/sjis.h"
 
 using namespace zenk;
 

@@ -14,11 +14,11 @@
 #include <sstream>
 
 #include "input_builders.h"
-#include "meetings.h"
-#include "paths.h"
-#include "run.h"
-#include "tables.h"
-#include "unlha.h"
+#include "folder/meetings.h"
+#include "folder/paths.h"
+#include "predict/run.h"
+#include "input/tables.h"
+#include "folder/unlha.h"
 
 using namespace zenk;
 using namespace zenk::testing;

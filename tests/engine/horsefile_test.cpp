@@ -1,4 +1,4 @@
-#include "horsefile.h"
+#include "input/horsefile.h"
 
 #include <gtest/gtest.h>
 

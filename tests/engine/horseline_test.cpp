@@ -1,11 +1,11 @@
-#include "horseline.h"
+#include "report/horseline.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <vector>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace zenk {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "port.h"
-#include "text.h"
+#include "text/text.h"
 
 namespace zenk::testing {
 

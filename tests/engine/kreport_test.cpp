@@ -1,10 +1,10 @@
-#include "kreport.h"
+#include "report/kreport.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace zenk {
 namespace {

@@ -1,4 +1,4 @@
-#include "meetings.h"
+#include "folder/meetings.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace zenk {
 namespace {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "numbers.h"
+#include "text/numbers.h"
 
 using namespace zenk;
 

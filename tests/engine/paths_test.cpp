@@ -1,4 +1,4 @@
-#include "paths.h"
+#include "folder/paths.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "racecard.h"
+#include "input/racecard.h"
 
 #include <filesystem>
 

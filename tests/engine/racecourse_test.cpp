@@ -1,4 +1,4 @@
-#include "racecourse.h"
+#include "input/racecourse.h"
 
 #include <gtest/gtest.h>
 

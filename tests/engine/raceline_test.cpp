@@ -1,11 +1,11 @@
-#include "raceline.h"
+#include "report/raceline.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace zenk {
 namespace {

@@ -1,8 +1,8 @@
-#include "rating.h"
+#include "predict/rating.h"
 
 #include <gtest/gtest.h>
 
-#include "horsefile.h"
+#include "input/horsefile.h"
 #include "input_builders.h"
 
 namespace zenk {

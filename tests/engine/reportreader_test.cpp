@@ -6,13 +6,13 @@
 #include <filesystem>
 #include <random>
 
-#include "banner.h"
-#include "horseline.h"
-#include "kreport.h"
+#include "report/banner.h"
+#include "report/horseline.h"
+#include "report/kreport.h"
 #include "input_builders.h"
-#include "racecard.h"
-#include "reportreader.h"
-#include "run.h"
+#include "input/racecard.h"
+#include "report/reportreader.h"
+#include "predict/run.h"
 
 namespace fs = std::filesystem;
 using namespace zenk;

@@ -7,12 +7,12 @@
 #include <set>
 #include <sstream>
 
-#include "datafile.h"
+#include "input/datafile.h"
 #include "input_builders.h"
-#include "run.h"
-#include "racecard.h"
-#include "tables.h"
-#include "runlock.h"
+#include "predict/run.h"
+#include "input/racecard.h"
+#include "input/tables.h"
+#include "folder/runlock.h"
 
 using namespace zenk;
 using namespace zenk::testing;

@@ -8,9 +8,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "paths.h"
-#include "text.h"
-#include "unlha.h"
+#include "folder/paths.h"
+#include "text/text.h"
+#include "folder/unlha.h"
 
 namespace fs = std::filesystem;
 using namespace zenk;

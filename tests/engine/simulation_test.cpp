@@ -1,4 +1,4 @@
-#include "simulation.h"
+#include "predict/simulation.h"
 
 #include <gtest/gtest.h>
 

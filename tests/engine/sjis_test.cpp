@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "sjis.h"
+#include "text/sjis.h"
 
 using namespace zenk;
 

@@ -1,4 +1,4 @@
-#include "tables.h"
+#include "input/tables.h"
 
 #include <gtest/gtest.h>
 

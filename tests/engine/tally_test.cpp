@@ -1,4 +1,4 @@
-#include "tally.h"
+#include "predict/tally.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "text.h"
+#include "text/text.h"
 
 using namespace zenk;
 

@@ -1,10 +1,10 @@
-#include "torikesi.h"
+#include "input/torikesi.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace zenk {
 namespace {

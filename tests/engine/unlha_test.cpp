@@ -1,4 +1,4 @@
-#include "unlha.h"
+#include "folder/unlha.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "text.h"
+#include "text/text.h"
 
 namespace fs = std::filesystem;
 using namespace zenk;

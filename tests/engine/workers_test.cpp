@@ -1,4 +1,4 @@
-#include "workers.h"
+#include "predict/workers.h"
 
 #include <gtest/gtest.h>
 #include <pthread.h>

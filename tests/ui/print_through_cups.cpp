@@ -10,8 +10,8 @@
 #include "dialogs.h"
 #include "fonts.h"
 #include "frmZenk.h"
-#include "run.h"
-#include "text.h"
+#include "predict/run.h"
+#include "text/text.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "appfolder.h"
+#include "folder/appfolder.h"
 #include "dialogs.h"
 #include "frmAbout.h"
 #include "frmTORIKESI.h"

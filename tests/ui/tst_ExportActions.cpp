@@ -4,8 +4,8 @@
 #include <QProcess>
 
 #include "ExportActions.h"
-#include "export.h"
-#include "run.h"
+#include "report/export.h"
+#include "predict/run.h"
 #include "ui_fixtures.h"
 
 using namespace zenk;

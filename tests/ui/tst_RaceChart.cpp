@@ -7,7 +7,7 @@
 
 #include "MarkColours.h"
 #include "RaceChart.h"
-#include "run.h"
+#include "predict/run.h"
 #include "ui_fixtures.h"
 
 using namespace zenk;

@@ -10,7 +10,7 @@
 #include <QUrl>
 #include <QtTest>
 
-#include "appfolder.h"
+#include "folder/appfolder.h"
 #include "frmYosou.h"
 #include "frmZenk.h"
 #include "ui_fixtures.h"

@@ -7,7 +7,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include "appfolder.h"
+#include "folder/appfolder.h"
 #include "frmAbout.h"
 #include "frmTORIKESI.h"
 #include "frmYosou.h"

@@ -14,8 +14,8 @@
 #include "dialogs.h"
 #include "frmZenk.h"
 #include "registry.h"
-#include "run.h"
-#include "text.h"
+#include "predict/run.h"
+#include "text/text.h"
 
 namespace zenk::testing {
 

@@ -1,0 +1,144 @@
+#include "predict/rating.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "input/horsefile.h"
+#include "input/racecard.h"
+
+namespace zenk {
+namespace {
+
+constexpr int16_t kTakeDayValue = 999;
+
+// yyyymmdd of a six-digit yymmdd, or -1.
+long CalendarDate(std::u16string_view d) {
+    if (d.size() != 6) return -1;
+    long n = 0;
+    for (char16_t c : d) {
+        if (c < u'0' || c > u'9') return -1;
+        n = n * 10 + (c - u'0');
+    }
+    long year = n / 10000;
+    return (year >= 50 ? 1900 + year : 2000 + year) * 10000 + n % 10000;
+}
+
+int16_t DayValue(const ZenkData& entry, std::u16string_view surface) {
+    if (surface == u"0") return entry.turfCorrection;
+    if (surface == u"1") return entry.dirtCorrection;
+    return 0;
+}
+
+void WarnNoStandardTime(const Horse& horse, int k, Host& host) {
+    host.setProgress(u"基準不明 " + FormatText(horse.runPlace(k), " @") + FormatText(horse.runSurface(k), " @") +
+                     FormatText(horse.runDistance(k), " @") + FormatSingle(horse.runTime(k) / 10, " ###.#") +
+                     FormatText(horse.runIrregular(k), " @"));
+}
+
+}  // namespace
+
+bool ChangeDateReached(std::u16string_view changeDate, std::u16string_view date) {
+    long from = CalendarDate(changeDate), on = CalendarDate(date);
+    return from >= 0 && on >= 0 && from <= on;
+}
+
+float StandardTime(int count, const KijunArray& table, std::u16string_view place,
+                   std::u16string_view surface, std::u16string_view distance, std::u16string_view date,
+                   const TableIndex* index) {
+    int found = 0;
+    if (index && index->covers(count, table)) {
+        found = index->findKijun(place, surface, distance);
+    } else {
+        for (int i = 1; i <= std::min(count, kMaxKijun) && !found; ++i) {
+            const KijunData& e = table(i);
+            if (e.place == place && e.surface == surface && e.distance == distance) found = i;
+        }
+    }
+    if (!found) return 0;
+    const KijunData& e = table(found);
+    if (e.newStandardTime > 0 && e.changeFlag == u"1" && ChangeDateReached(e.changeDate, date))
+        return e.newStandardTime;
+    return e.standardTime;
+}
+
+int16_t TrackCorrection(int count, const ZenkArray& table, std::u16string_view place,
+                        std::u16string_view date, std::u16string_view surface, int raceNo, Host& host,
+                        const TableIndex* index) {
+    int found = 0;
+    if (index && index->covers(count, table)) {
+        found = index->findZenk(place, date);
+    } else {
+        for (int i = 1; i <= std::min(count, kMaxZenk) && !found; ++i)
+            if (table(i).place == place && table(i).raceDate == date) found = i;
+    }
+    if (found) {
+        const ZenkData& e = table(found);
+        int16_t v = DayValue(e, surface);
+        if (e.perRace != u"0" && raceNo >= 1 && raceNo <= 12 && e.raceCorrection(raceNo) != kTakeDayValue)
+            v = e.raceCorrection(raceNo);
+        return v == kTakeDayValue ? 0 : v;
+    }
+    std::u16string text = u"Zenk.DAT " + Str(raceNo) + u"R " + std::u16string(date) + u" " +
+                          PlaceName(CInt(Val(place)));
+    host.setProgress(text);
+    host.message(text, u"データ不足", MessageIcon::Exclamation);
+    return 0;
+}
+
+void RateRun(Horse& horse, int k, int kijunCount, const KijunArray& kijunTable, int zenkCount,
+             const ZenkArray& zenkTable, Host& host, const TableIndex* index) {
+    const float c = StandardTime(kijunCount, kijunTable, horse.runPlace(k), horse.runSurface(k),
+                                 horse.runDistance(k), horse.runDate(k), index);
+    const int16_t g = c > 0 ? TrackCorrection(zenkCount, zenkTable, horse.runPlace(k), horse.runDate(k),
+                                              horse.runSurface(k), horse.runRaceNo(k), host, index)
+                            : 0;
+    const float time = horse.runTime(k);
+    if (c > 0 && time > 0) {
+        // Points per tenth of a second: about 10 points for a run 1 per cent faster.
+        const float e = float(std::floor(100000.0 / c + 0.5) / 100);
+        horse.runFigure(k) = (double(c) - time) * e + 80 + g + (double(horse.runWeight(k)) - 55) * 2;
+        return;
+    }
+    horse.runFigure(k) = 0;
+    if (horse.runIrregular(k) == u"0" && horse.runSurface(k) != u"5" && time != 0) WarnNoStandardTime(horse, k, host);
+}
+
+void SettleFigures(Horse& horse, char16_t flag) {
+    const bool highTurf = flag == u'1';
+    int count = 0;
+    for (int k = 1; k <= 5; ++k)
+        if (horse.runFigure(k) != 0) ++count;
+    horse.figureCount = float(count);
+
+    double lo = 1000, hi = -1000, turfLow = 1000;
+    for (int k = 1; k <= 5; ++k) {
+        double e = horse.runFigure(k);
+        // Dirt form counts for less in a higher-class turf race.
+        if (horse.runSurface(k) == u"1" && highTurf) e *= 0.92;
+        if (e != 0 && e < lo) lo = e;
+        if (e != 0 && e > hi) hi = e;
+        const double figure = horse.runFigure(k);
+        if (horse.runSurface(k) == u"0" && figure != 0 && figure < turfLow) turfLow = figure;
+    }
+    horse.minFigure = lo == 1000 ? 0 : lo;
+    horse.maxFigure = hi == -1000 ? 0 : hi;
+    if (highTurf && turfLow != 1000 && turfLow > lo) horse.minFigure = turfLow;
+    if (count == 1) {
+        horse.minFigure = hi - 5;
+        horse.maxFigure = hi + 5;
+    }
+    horse.scratched = 0;
+}
+
+void RateHorse(Horse& horse, std::string_view record, int kijunCount, const KijunArray& kijunTable,
+               int zenkCount, const ZenkArray& zenkTable, const FixedText<1>& flag, Host& host,
+               const TableIndex* index) {
+    CopyHorseName(horse, record);
+    for (int k = 1; k <= 5; ++k) {
+        CopyRun(horse, record, k);
+        RateRun(horse, k, kijunCount, kijunTable, zenkCount, zenkTable, host, index);
+    }
+    SettleFigures(horse, flag[0]);
+}
+
+}  // namespace zenk
