@@ -18,6 +18,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+# The build's packages, and time for the peak memory, installed when missing.
+bash "$root/tools/deps.sh"
+bash "$root/tools/deps.sh" time
 steps="1000 2000 5000 10000"
 if [ "${1:-}" = "--quick" ]; then
     steps="1000 2000"

@@ -9,6 +9,9 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
+# The build's packages, and time for the peak memory, installed when missing.
+bash "$root/tools/deps.sh"
+bash "$root/tools/deps.sh" time
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" -j2 --target zenk bench_ui >/dev/null
 
