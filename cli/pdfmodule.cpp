@@ -9,8 +9,12 @@
 #include "ReportPages.h"
 #include "fonts.h"
 
+// `markOf` finds the mark of a K report line as zenk-cli's report reader reads it: its
+// kind (0 for none; zenk::Mark otherwise) and where its glyph starts. Null: marks plain.
+using MarkOfLine = int (*)(const char16_t* line, int length, int* from);
+
 extern "C" __attribute__((visibility("default"))) int zenk_write_pdf(const char* path, const char* w,
-                                                                     const char* k, int colour,
+                                                                     const char* k, MarkOfLine markOf,
                                                                      char* error, unsigned errorSize) {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
@@ -21,8 +25,16 @@ extern "C" __attribute__((visibility("default"))) int zenk_write_pdf(const char*
     if (!QGuiApplication::instance()) app.emplace(argc, argv);
     zenk::InstallFontSubstitutes();
     QString message;
+    zenk::MarkFinder marks;
+    if (markOf)
+        marks = [markOf](const QString& line) -> std::optional<zenk::MarkSpan> {
+            int from = 0;
+            const int kind = markOf(reinterpret_cast<const char16_t*>(line.utf16()), int(line.size()), &from);
+            if (kind == 0) return std::nullopt;
+            return zenk::SpanOfMark(zenk::Mark(kind), from);
+        };
     if (zenk::WriteReportsPdf(QString::fromUtf8(path), QString::fromUtf8(w), QString::fromUtf8(k),
-                              zenk::DefaultPaneFont(), colour != 0, message))
+                              zenk::DefaultPaneFont(), marks, message))
         return 0;
     const QByteArray text = message.toUtf8();
     if (errorSize > 0) {

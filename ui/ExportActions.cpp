@@ -97,7 +97,8 @@ void ExportActions::savePdf() {
     if (QPrinterInfo info = QPrinterInfo::defaultPrinter(); !info.isNull())
         layout = QPrinter(info, QPrinter::HighResolution).pageLayout();
     QString error;
-    if (!WriteReportsPdf(path, t.w, t.k, DefaultPaneFont(), colourMarks(), error, layout ? &*layout : nullptr))
+    if (!WriteReportsPdf(path, t.w, t.k, DefaultPaneFont(), ReportMarks(colourMarks()), error,
+                         layout ? &*layout : nullptr))
         dialogs_.message(window_, error, AppTitle(), QMessageBox::Warning);
 }
 
@@ -114,7 +115,7 @@ void ExportActions::preview() {
     dialog.setWindowTitle(QStringLiteral("印刷ﾌﾟﾚﾋﾞｭｰ"));
     const bool colour = colourMarks();
     connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog, [&](QPrinter* p) {
-        PaintReportPages(*p, t.w, t.k, DefaultPaneFont(), colour);
+        PaintReportPages(*p, t.w, t.k, DefaultPaneFont(), ReportMarks(colour));
     });
     showPreview(dialog);
 }

@@ -33,6 +33,7 @@ ChartRace MakeChartRace(const ReportRace& race) {
         row.horse = r.horse;
         row.name = Q(r.name);
         row.mark = Q(r.mark);
+        row.markKind = r.markKind;
         row.low = r.minFigure;
         row.high = r.maxFigure;
         for (size_t i = 0; i < 5; ++i) {
@@ -64,6 +65,38 @@ void RaceChartCanvas::setRace(const ChartRace* race) {
     update();
 }
 
+QRect RaceChartCanvas::paintLegend(QPainter& p, int x, int top) {
+    const QFontMetrics fm(font());
+    const int line = fm.height();
+    const double d = std::min(9.0, line * 0.6);
+    const double mid = top + line / 2.0;
+    const int left = x;
+    auto caption = [&](const QString& text) {
+        p.setPen(Qt::black);
+        p.drawText(QPointF(x, mid + fm.ascent() / 2.0 - 1), text);
+        x += fm.horizontalAdvance(text) + fm.horizontalAdvance(QStringLiteral("　"));
+    };
+    auto swatch = [&](auto draw) {
+        draw();
+        x += int(d) + 4;
+    };
+    p.setPen(QPen(Qt::white, 1));
+    p.setBrush(kTurf);
+    swatch([&] { p.drawEllipse(QRectF(x, mid - d / 2, d, d)); });
+    caption(QStringLiteral("芝の近走指数"));
+    p.setPen(QPen(Qt::white, 1));
+    p.setBrush(kDirt);
+    swatch([&] { p.drawRect(QRectF(x, mid - d / 2, d, d)); });
+    caption(QStringLiteral("ダートの近走指数"));
+    p.setPen(Qt::NoPen);
+    p.setBrush(kRange);
+    const double bar = d * 2.5;
+    p.drawRoundedRect(QRectF(x, mid - line * 0.3, bar, line * 0.6), 3, 3);
+    x += int(bar) + 4;
+    caption(QStringLiteral("指数の幅 (Mn〜Mx)"));
+    return QRect(left, top, x - left, line);
+}
+
 void RaceChartCanvas::paintEvent(QPaintEvent*) {
     if (!race_) return;
     QPainter p(this);
@@ -72,11 +105,14 @@ void RaceChartCanvas::paintEvent(QPaintEvent*) {
     const int line = fm.height();
     const int n = int(race_->runners.size());
     const int picksHeight = line * (1 + int(std::max<size_t>(3, race_->pairs.size()))) + 6;
+    // Title, legend and the axis labels above the rows.
+    const int top = line * 3;
     // Rows share what is left above the picks, no smaller than the text.
-    const int rowHeight = std::max(line, (height() - line * 2 - picksHeight) / std::max(1, n));
+    const int rowHeight = std::max(line, (height() - top - picksHeight) / std::max(1, n));
 
     p.setPen(Qt::black);
     p.drawText(4, line, race_->title);
+    legendRect_ = paintLegend(p, 4, line);
 
     // The figure axis: every figure and range of the race, with a little room around.
     int lo = 1000, hi = -1000;
@@ -92,7 +128,7 @@ void RaceChartCanvas::paintEvent(QPaintEvent*) {
     const int left = labelWidth + 8, right = width() - 12;
     auto x = [&](double v) { return left + (v - lo) * (right - left) / double(hi - lo); };
 
-    int y = line * 2;
+    int y = top;
     p.setPen(Qt::gray);
     for (int tick = (lo + 9) / 10 * 10; tick <= hi; tick += 10) {
         p.drawLine(QPointF(x(tick), y - 2), QPointF(x(tick), y + n * rowHeight));
@@ -104,7 +140,7 @@ void RaceChartCanvas::paintEvent(QPaintEvent*) {
         p.setPen(Qt::black);
         p.drawText(QPointF(4, mid + fm.ascent() / 2.0 - 1), label);
         if (!r.mark.isEmpty()) {
-            QColor colour = MarkColour(r.mark[0]);
+            QColor colour = MarkColour(r.markKind);
             p.setPen(colour.isValid() ? colour : QColor(Qt::black));
             p.drawText(QPointF(labelWidth - fm.horizontalAdvance(QStringLiteral("◎1 ")), mid + fm.ascent() / 2.0 - 1),
                        r.mark);
@@ -157,9 +193,12 @@ void RaceChartCanvas::paintEvent(QPaintEvent*) {
 RaceChart::RaceChart(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("raceChart"));
     setFocusPolicy(Qt::StrongFocus);
+    // Laid over the K pane, the chart paints all of its place: what its parts leave open
+    // (the corners of the race list, any room between them) would show the pane's text.
+    setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(2);
+    layout->setSpacing(0);
     cboRace = new QComboBox(this);
     cboRace->setObjectName(QStringLiteral("cboRace"));
     canvas = new RaceChartCanvas(this);
@@ -280,15 +319,8 @@ void RaceChartPane::reload() {
 }
 
 int RaceChartPane::HeadingRace(const QString& line) {
-    if (line.size() < 4 || line[2] != u'Ｒ' || line[3] != u' ') return 0;
-    int n = 0;
-    for (int i = 0; i < 2; ++i) {
-        const QChar c = line[i];
-        if (c == u'　' && i == 0) continue;
-        if (c < u'０' || c > u'９') return 0;
-        n = n * 10 + (c.unicode() - u'０');
-    }
-    return n;
+    const std::optional<ReportRace> heading = ReadHeadingLine(line.toStdU16String());
+    return heading ? heading->raceNo : 0;
 }
 
 bool RaceChartPane::eventFilter(QObject* watched, QEvent* e) {

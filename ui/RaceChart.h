@@ -1,7 +1,8 @@
 // The race chart: the selected race of the meeting drawn beside its text. One row per
 // runner (number, name, mark, a bar from its low to its high figure, its five past
-// figures as dots by surface) and the race's win and pair picks as bars with their
-// percentages. Its data come from the reports as the report reader gives them.
+// figures as dots by surface) under a legend of those shapes, and the race's win and pair
+// picks as bars with their percentages. Its data come from the reports as the report
+// reader gives them.
 //
 // Drawn with plain QPainter rather than Qt Charts: the chart is a table of rows with
 // bars and dots on one shared figure axis, which is a few lines of painting, while Qt
@@ -25,6 +26,7 @@ struct ChartRunner {
     int horse = 0;
     QString name;
     QString mark;                            // as printed: "◎1", "取消", ""
+    Mark markKind = Mark::None;
     int low = 0, high = 0;                   // the range bar; none when both are 0
     std::array<std::optional<int>, 5> figures;   // oldest first; none for a status column
     std::array<bool, 5> dirt{};
@@ -48,12 +50,17 @@ class RaceChartCanvas : public QWidget {
 public:
     explicit RaceChartCanvas(QWidget* parent);
     void setRace(const ChartRace* race);
+    // Where the last painting put the legend; empty before a race was painted.
+    QRect legendRect() const { return legendRect_; }
 
 protected:
     void paintEvent(QPaintEvent*) override;
 
 private:
+    // Draws what the shapes of the rows mean on one line from (x, top); returns its extent.
+    QRect paintLegend(QPainter& p, int x, int top);
     const ChartRace* race_ = nullptr;
+    QRect legendRect_;
 };
 
 class RaceChart : public QWidget {
@@ -98,7 +105,8 @@ public:
     // Adds the checkable item that shows and hides the chart.
     void addTo(QMenu* menu);
     void setShown(bool on);
-    // The race number of a K report heading line, or 0 for any other line.
+    // The race number of a K report heading line as the report reader reads it, or 0 for
+    // any other line.
     static int HeadingRace(const QString& line);
 
     RaceChart* chart = nullptr;

@@ -24,9 +24,10 @@ QStringList Lines(const QString& text) {
 
 constexpr double kSmallestPoints = 4;
 
-// A line with its marks in colour: the text before, at and after each mark drawn in turn,
+// A line with its mark in colour: the text before, at and after the mark drawn in turn,
 // each piece where the monospace advance of what came before ends.
-void DrawColouredLine(QPainter& painter, const QFontMetricsF& metrics, QPointF at, const QString& line) {
+void DrawColouredLine(QPainter& painter, const QFontMetricsF& metrics, QPointF at, const QString& line,
+                      const MarkFinder& marks) {
     const QPen ink = painter.pen();
     int done = 0;
     auto draw = [&](int from, int length, const QPen& pen) {
@@ -35,11 +36,11 @@ void DrawColouredLine(QPainter& painter, const QFontMetricsF& metrics, QPointF a
         painter.drawText(QPointF(at.x() + metrics.horizontalAdvance(line.left(from)), at.y()),
                          line.mid(from, length));
     };
-    ForEachMark(line, [&](int from, int length, const QColor& colour) {
-        draw(done, from - done, ink);
-        draw(from, length, QPen(colour));
-        done = from + length;
-    });
+    if (const std::optional<MarkSpan> mark = marks(line)) {
+        draw(done, mark->from - done, ink);
+        draw(mark->from, mark->length, QPen(mark->colour));
+        done = mark->from + mark->length;
+    }
     draw(done, int(line.size()) - done, ink);
     painter.setPen(ink);
 }
@@ -47,14 +48,14 @@ void DrawColouredLine(QPainter& painter, const QFontMetricsF& metrics, QPointF a
 }  // namespace
 
 bool PaintReportPages(QPagedPaintDevice& device, const QString& wText, const QString& kText,
-                      const QFont& font, bool colourMarks) {
+                      const QFont& font, const MarkFinder& marks) {
     struct Document {
         QStringList lines;
         bool colour;
     };
     QList<Document> documents;
     if (!wText.isEmpty()) documents.append({Lines(wText), false});
-    if (!kText.isEmpty()) documents.append({Lines(kText), colourMarks});
+    if (!kText.isEmpty()) documents.append({Lines(kText), bool(marks)});
     if (documents.isEmpty()) return true;
 
     QPainter painter;
@@ -87,7 +88,7 @@ bool PaintReportPages(QPagedPaintDevice& device, const QString& wText, const QSt
                 if (!device.newPage()) return false;
                 y = metrics.ascent();
             }
-            if (d.colour) DrawColouredLine(painter, metrics, QPointF(0, y), line);
+            if (d.colour) DrawColouredLine(painter, metrics, QPointF(0, y), line, marks);
             else painter.drawText(QPointF(0, y), line);
             y += lineHeight;
         }
@@ -96,7 +97,7 @@ bool PaintReportPages(QPagedPaintDevice& device, const QString& wText, const QSt
 }
 
 bool WriteReportsPdf(const QString& path, const QString& wText, const QString& kText, const QFont& font,
-                     bool colourMarks, QString& error, const QPageLayout* layout) {
+                     const MarkFinder& marks, QString& error, const QPageLayout* layout) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         error = QStringLiteral("書き込めません: %1 (%2)").arg(path, file.errorString());
@@ -113,7 +114,7 @@ bool WriteReportsPdf(const QString& path, const QString& wText, const QString& k
         }
         pdf.setCreator(QStringLiteral("Ｚ！ for Windows95"));
         pdf.setTitle(QFileInfo(path).completeBaseName());
-        painted = PaintReportPages(pdf, wText, kText, font, colourMarks);
+        painted = PaintReportPages(pdf, wText, kText, font, marks);
     }
     if (!painted || file.error() != QFileDevice::NoError) {
         error = QStringLiteral("PDF を書けませんでした: %1").arg(path);

@@ -14,11 +14,11 @@ public:
 
 protected:
     void highlightBlock(const QString& text) override {
-        ForEachMark(text, [this](int from, int length, const QColor& colour) {
+        if (const std::optional<MarkSpan> mark = MarkSpanOf(text)) {
             QTextCharFormat format;
-            format.setForeground(colour);
-            setFormat(from, length, format);
-        });
+            format.setForeground(mark->colour);
+            setFormat(mark->from, mark->length, format);
+        }
     }
 };
 

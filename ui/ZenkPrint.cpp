@@ -8,7 +8,7 @@ namespace zenk {
 
 bool PrintReports(QPrinter& printer, const QString& wText, const QString& kText, const QFont& font,
                   bool colourMarks) {
-    return PaintReportPages(printer, wText, kText, font, colourMarks);
+    return PaintReportPages(printer, wText, kText, font, ReportMarks(colourMarks));
 }
 
 }  // namespace zenk

@@ -7,6 +7,7 @@
 #include "input/horsefile.h"
 #include "report/horseline.h"
 #include "report/kreport.h"
+#include "report/layout.h"
 #include "folder/meetings.h"
 #include "folder/paths.h"
 #include "input/racecard.h"
@@ -237,7 +238,7 @@ RacePrediction PredictRace(RunState& s, const OpenedMeeting& m, int i, const Scr
 }
 
 int16_t MarkRank(const RunState& s, int r, int n) {
-    if (s.Horses(r).scratched == 1) return 99;
+    if (s.Horses(r).scratched == 1) return kScratchedRank;
     int last = n < 9 ? n : 9;
     for (int j = 1; j <= last; ++j)
         if (s.order(j) == r && (s.winCount(j) > 0 || s.top2Count(j) > 0)) return int16_t(j);

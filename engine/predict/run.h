@@ -192,7 +192,7 @@ float Coverage(const RunState& state, int runnerCount);
 bool IsPredictable(const Race& race, int runnerCount, float coverage);
 
 // The rank of runner r among the first nine of the ranking, when it won or finished
-// second at least once; 99 for a scratched runner; otherwise 0.
+// second at least once; kScratchedRank for a scratched runner; otherwise 0.
 int16_t MarkRank(const RunState& state, int runner, int runnerCount);
 
 // The two reports of a meeting as they grow race by race, in memory.

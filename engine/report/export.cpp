@@ -121,7 +121,7 @@ std::string RunnerJson(const ReportRunner& r) {
     o.number("bracket", r.bracket).number("horse", r.horse).text("name", r.name).text("jockey", r.jockey);
     o.decimal("weight", r.weight).text("mark", r.mark);
     o.add("rank", r.markRank >= 1 && r.markRank <= 9 ? std::to_string(r.markRank) : "null");
-    o.add("scratched", r.markRank == 99 ? "true" : "false");
+    o.add("scratched", r.scratched() ? "true" : "false");
     o.add("runs", runList).number("min", r.minFigure).number("max", r.maxFigure);
     return o.str();
 }
@@ -182,7 +182,7 @@ std::string RunnersCsv(const std::vector<ReportMeeting>& meetings, bool bom) {
                 for (const ReportRun& run : r.runs) csv << RunCell(run);
                 csv << r.minFigure << r.maxFigure;
                 csv << (r.markRank >= 1 && r.markRank <= 9 ? std::to_string(r.markRank) : "");
-                csv << (r.markRank == 99 ? 1 : 0);
+                csv << (r.scratched() ? 1 : 0);
                 for (const ReportRun& run : r.runs) csv << RunSurface(run);
                 csv << race.name << race.course << race.distance << race.startTime;
                 csv.endRow();

@@ -1,48 +1,42 @@
 #include "report/horseline.h"
 
+#include "report/layout.h"
 #include "text/text.h"
 
 namespace zenk {
 namespace {
 
 void AppendMark(std::u16string& out, int16_t rank) {
-    switch (rank) {
-        case 0: out.append(u"    "); return;
-        case 1: out.append(u"◎1 "); return;
-        case 2: out.append(u"○2 "); return;
-        case 3: out.append(u"▲3 "); return;
-        case 4: out.append(u"×4 "); return;
-        case 99: out.append(u"取消"); return;
-        default: out.append(u"△").append(Str(rank)).append(u" "); return;
+    const Mark mark = MarkOfRank(rank);
+    if (mark == Mark::None) {
+        out.append(size_t(HorseLineLayout::mark.width), u' ');
+        return;
     }
+    out.append(GlyphOf(mark));
+    if (mark != Mark::Scratched) out.append(Str(rank)).append(u" ");
 }
 
-// One 5-byte column of a past run.
+// One column of a past run: the surface letter, the figure and a space, or a text in
+// place of both.
 void AppendPastRun(std::u16string& out, const Horse& horse, int slot) {
-    switch (horse.runIrregular(slot)[0]) {
-        case u'0': break;
-        case u'1': out.append(u"出取 "); return;
-        case u'2': out.append(u"発除 "); return;
-        case u'3': out.append(u"競除 "); return;
-        case u'4': out.append(u"競中 "); return;
-        case u'5': out.append(u"失格 "); return;
-        case u'6': out.append(u"落再 "); return;
-        case u'7': out.append(u"降着 "); return;
-        default: out.append(u"???? "); return;
+    const char16_t irregular = horse.runIrregular(slot)[0];
+    if (irregular != u'0') {
+        const int code = irregular - u'0';
+        out.append(code >= 1 && code <= int(kIrregularRunTexts.size()) ? kIrregularRunTexts[size_t(code - 1)]
+                                                                       : kUnknownRunText);
+        out.push_back(u' ');
+        return;
     }
     const char16_t surface = horse.runSurface(slot)[0];
     if (surface == u'5') {
-        out.append(u"障害 ");
+        out.append(kJumpRunText).push_back(u' ');
         return;
     }
-    out.push_back(surface == u'1' ? u'D' : u' ');
+    out.push_back(surface == u'1' ? kDirtLetter : u' ');
     const double figure = horse.runFigure(slot);
-    if (figure == 0) {
-        out.append(u"  - ");
-    } else {
-        AppendRightAligned(out, FormatDouble(figure, "###"), 3);
-        out.push_back(u' ');
-    }
+    AppendRightAligned(out, figure == 0 ? std::u16string(kNoFigureText) : FormatDouble(figure, "###"),
+                       HorseLineLayout::kRunFigureWidth);
+    out.push_back(u' ');
 }
 
 std::u16string_view JockeyNameView(int16_t count, const KisyuArray& table, std::u16string_view code) {
@@ -79,32 +73,33 @@ std::u16string HorseLineText(const Horse& horse, const Race& race, int16_t horse
         known ? JockeyNameView(kisyuCount, kisyu, race.jockeyCode(horseNo).view()) : u"　　　";
     const float weight = known ? race.weight(horseNo) : 0.0f;
 
+    using L = HorseLineLayout;
     std::u16string s;
     s.reserve(96);   // the whole line, grown once
-    s.push_back(u' ');
+    s.append(L::kLead);
     const int16_t bracket = BracketNumber(runners, horseNo);
     if (bracket >= 0 && bracket <= 9)
         s.push_back(char16_t(u'０' + bracket));
     else
         s.append(ToWide(bracket));
-    s.push_back(u'(');
+    s.append(L::kOpen);
     if (horseNo >= 0 && horseNo <= 99) {
         s.push_back(horseNo >= 10 ? char16_t(u'0' + horseNo / 10) : u' ');
         s.push_back(char16_t(u'0' + horseNo % 10));
     } else {
-        AppendRightAligned(s, Str(horseNo), 2);
+        AppendRightAligned(s, Str(horseNo), L::horse.width);
     }
-    s.push_back(u')');
-    s.append(horse.name.view()).push_back(u' ');
-    s.append(jockey).push_back(u' ');
+    s.append(L::kClose);
+    s.append(horse.name.view()).append(L::kGap);
+    s.append(jockey).append(L::kGap);
     AppendMark(s, markRank);
-    AppendRightAligned(s, FormatSingle(weight, "#0.0"), 4);
-    s.push_back(u' ');
+    AppendRightAligned(s, FormatSingle(weight, "#0.0"), L::weight.width);
+    s.append(L::kGap);
     for (int slot = 5; slot >= 1; --slot) AppendPastRun(s, horse, slot);
-    s.append(u" Mn");
-    AppendRightAligned(s, FormatDouble(horse.minFigure, "##0"), 3);
-    s.append(u" Mx");
-    AppendRightAligned(s, FormatDouble(horse.maxFigure, "##0"), 3);
+    s.append(L::kMinLabel);
+    AppendRightAligned(s, FormatDouble(horse.minFigure, "##0"), L::min.width);
+    s.append(L::kMaxLabel);
+    AppendRightAligned(s, FormatDouble(horse.maxFigure, "##0"), L::max.width);
     return s;
 }
 

@@ -19,8 +19,9 @@ int16_t BracketNumber(int16_t runners, int16_t b);
 // entries 1..count; "　　　" when there is none.
 std::u16string JockeyName(int16_t count, const KisyuArray& table, std::u16string_view code);
 
-// The runner's line, CR LF included. markRank is the runner's place in the ranking
-// (1..9), 0 when it is not among the first nine, 99 when it was scratched.
+// The runner's line, CR LF included, in the columns of HorseLineLayout. markRank is the
+// runner's place in the ranking (1..9), 0 when it is not among the first nine,
+// kScratchedRank when it was scratched; MarkOfRank gives the mark it prints.
 void WriteHorseLine(ReportBuffer& k, const Horse& horse, const Race& race, int16_t horseNo,
                     int16_t runners, int16_t kisyuCount, const KisyuArray& kisyu,
                     int16_t markRank);

@@ -1,6 +1,7 @@
 #include "report/kreport.h"
 
 #include "report/banner.h"
+#include "report/layout.h"
 #include "report/raceline.h"
 #include "text/text.h"
 
@@ -10,15 +11,17 @@ std::u16string RaceHeadingLine(const Race& race) {
     std::u16string name = RTrimSpaces(race.raceName);
     if (TrimSpaces(race.raceName).empty()) name = RTrimSpaces(RaceClassText(race.classCode));
 
-    std::u16string s = Right(std::u16string(u"　").append(ToWide(long(race.raceNo))), 2);
-    s += u"Ｒ ";
-    s += LeftBytes(name + Spaces(40), 40);
+    using L = HeadingLayout;
+    // The race number is two full-width characters, a blank first below 10.
+    std::u16string s = Right(std::u16string(u"　").append(ToWide(long(race.raceNo))), L::raceNo.width / 2);
+    s += L::kRaceMark;
+    s += LeftBytes(name + Spaces(L::name.width), L::name.width);
     s += race.gradeText;
-    s += RightBytes(Spaces(10) + race.conditionText, 10);
+    s += RightBytes(Spaces(L::condition.width) + race.conditionText, L::condition.width);
     s += race.courseText;
-    s += u" ";
+    s += L::kDistanceGap;
     s += race.distance.view();
-    s += u"m";
+    s += L::kMetres;
     return s;
 }
 

@@ -6,14 +6,11 @@
 #include <string_view>
 
 #include "input/records.h"
+#include "report/layout.h"
 #include "report/reportbuf.h"
 #include "predict/tally.h"
 
 namespace zenk {
-
-inline const std::u16string kWRule(78, u'-');
-inline const std::u16string kKDoubleRule(79, u'=');
-inline const std::u16string kKRule(79, u'-');
 
 // The race heading: race number, name (or class) column, grade, condition column,
 // track and distance.

@@ -1,10 +1,12 @@
 #include "report/raceline.h"
 
+#include "report/layout.h"
 #include "text/text.h"
 
 namespace zenk {
 namespace {
 
+// A number right-aligned in two: race numbers, picks and runners of a pair.
 std::u16string TwoWide(long value) { return RightAlign(Str(value), 2); }
 
 // A pair code gives its two runners, the smaller first whatever order it was stored in.
@@ -18,7 +20,7 @@ void Clip(float& pct) {
     if (!(pct <= 99.9)) pct = 99.9f;
 }
 
-std::u16string PercentText(float pct) { return RightAlign(FormatSingle(pct, "#0.0"), 4); }
+std::u16string PercentText(float pct) { return RightAlign(FormatSingle(pct, "#0.0"), SummaryLayout::kPctWidth); }
 
 // Runner numbers of a pair: half-width right-aligned in two for a big field, one
 // full-width digit for a field of eight or fewer.
@@ -30,9 +32,10 @@ std::u16string PairNumber(int16_t n, int value) {
 
 std::u16string RaceLine(const Race& race, const RaceTally& tally) {
     const int n = race.horseCount;
-    std::u16string s = TwoWide(race.raceNo) + u"R" + u"  " + TwoWide(tally.winPick(1));
+    static_assert(RaceLineLayout::raceNo.width == 2 && RaceLineLayout::winPick.width == 2);
+    std::u16string s = TwoWide(race.raceNo) + std::u16string(RaceLineLayout::kRaceMark) + TwoWide(tally.winPick(1));
     int slots = 0;
-    for (int i = 1; i <= 6; ++i) {
+    for (int i = 1; i <= RaceLineLayout::kPairSlots; ++i) {
         int a = 0;
         int b = 0;
         DecodePair(tally.pairCode(i), a, b);
@@ -43,7 +46,7 @@ std::u16string RaceLine(const Race& race, const RaceTally& tally) {
             s += u"    " + Str(10L * a + b);
         ++slots;
     }
-    for (; slots < 6; ++slots) s += Spaces(6);
+    for (; slots < RaceLineLayout::kPairSlots; ++slots) s += Spaces(RaceLineLayout::kSlotWidth);
     return s;
 }
 
@@ -53,10 +56,11 @@ void WriteSummaryLine(ReportBuffer& k, int16_t n, int16_t pick, float& pickPct, 
     Clip(pctA);
     Clip(pctB);
 
-    k.write(u"   単勝 " + RightAlign(FormatDouble(pick, "0"), 2) + u" (" + PercentText(pickPct) +
-            u"%) ");
+    using L = SummaryLayout;
+    k.write(std::u16string(L::kWinLabel) + RightAlign(FormatDouble(pick, "0"), L::winPick.width) +
+            std::u16string(L::kPctOpen) + PercentText(pickPct) + std::u16string(L::kPctClose));
     if (pctA == 0) {
-        k.write(Spaces(28));
+        k.write(Spaces(L::pairA.width + L::kBlankPairBWidth));
         return;
     }
     int a = 0;
@@ -64,7 +68,7 @@ void WriteSummaryLine(ReportBuffer& k, int16_t n, int16_t pick, float& pickPct, 
     DecodePair(codeA, a, b);
     k.write(PairNumber(n, a) + u"-" + PairNumber(n, b) + u" (" + PercentText(pctA) + u"%) ");
     if (pctB == 0) {
-        k.write(Spaces(14));
+        k.write(Spaces(L::kBlankPairBWidth));
         return;
     }
     DecodePair(codeB, a, b);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "input/datafile.h"
+#include "report/layout.h"
 #include "text/text.h"
 
 namespace zenk {
@@ -102,6 +103,47 @@ private:
     std::u16string_view rest_;
 };
 
+// A line seen by its Shift_JIS byte columns, as the layout places them; `shift` bytes
+// are taken off every position, so that a column the layout places at byte b is read at
+// byte b + shift.
+class ByteLine {
+public:
+    explicit ByteLine(std::u16string_view line, int shift = 0) : line_(line) {
+        starts_.reserve(line.size() + 1);
+        int width = -shift;
+        for (char16_t c : line) {
+            starts_.push_back(width);
+            width += Width(c);
+        }
+        starts_.push_back(width);
+    }
+    int width() const { return starts_.back(); }
+    // The character that starts at this byte; npos when a character covers it.
+    size_t charAt(int byte) const {
+        auto it = std::lower_bound(starts_.begin(), starts_.end(), byte);
+        return it != starts_.end() && *it == byte ? size_t(it - starts_.begin()) : std::u16string_view::npos;
+    }
+    // The characters of exactly this column.
+    std::u16string_view at(Column c, const char16_t* what) const {
+        const size_t from = charAt(c.start), to = charAt(c.end());
+        if (from == std::u16string_view::npos || to == std::u16string_view::npos)
+            throw BadLine{std::u16string(what) + u" の桁がずれています"};
+        return line_.substr(from, to - from);
+    }
+    // Whether `literal` stands at this byte.
+    bool has(int byte, std::u16string_view literal) const {
+        const size_t from = charAt(byte);
+        return from != std::u16string_view::npos && line_.substr(from, literal.size()) == literal;
+    }
+    void expect(int byte, std::u16string_view literal, const char16_t* what) const {
+        if (!has(byte, literal)) throw BadLine{std::u16string(what) + u" がありません"};
+    }
+
+private:
+    std::u16string_view line_;
+    std::vector<int> starts_;   // the first byte of each character, then the line's width
+};
+
 int IntColumn(std::u16string_view column, const char16_t* what, bool blankOk = false) {
     int v = 0;
     if (!ReadInt(column, v, blankOk)) throw BadLine{std::u16string(what) + u" が数字ではありません"};
@@ -129,9 +171,6 @@ std::vector<std::u16string> SplitLines(std::string_view bytes) {
     return lines;
 }
 
-const std::u16string kWRuleText(78, u'-');
-const std::u16string kKDoubleRuleText(79, u'=');
-const std::u16string kKRuleText(79, u'-');
 
 // ---- Banner ----------------------------------------------------------------------------
 
@@ -167,91 +206,101 @@ ReportBanner ReadBanner(std::u16string_view line) {
 
 // ---- K report ---------------------------------------------------------------------------
 
-void ReadHeading(std::u16string_view line, ReportRace& race) {
-    Columns c(line);
-    race.raceNo = IntColumn(c.take(4, u"レース番号"), u"レース番号");
-    c.expect(u"Ｒ ", u"Ｒ");
-    race.name = TrimBoth(c.take(40, u"レース名"));
-    race.grade = TrimBoth(c.take(4, u"グレード"));
-    race.condition = TrimBoth(c.take(10, u"条件"));
+void ReadHeading(std::u16string_view text, ReportRace& race) {
+    using L = HeadingLayout;
+    const ByteLine line(text);
+    if (line.width() < L::kWidth) throw BadLine{u"レースの見出しが短すぎます"};
+    if (line.width() > L::kWidth) throw BadLine{u"距離 の後に余分な文字があります"};
+    race.raceNo = IntColumn(line.at(L::raceNo, u"レース番号"), u"レース番号");
+    line.expect(L::raceNo.end(), L::kRaceMark, u"Ｒ");
+    race.name = TrimBoth(line.at(L::name, u"レース名"));
+    race.grade = TrimBoth(line.at(L::grade, u"グレード"));
+    race.condition = TrimBoth(line.at(L::condition, u"条件"));
     // "（　芝　）", "（ダート）", "（ 障害 ）", or blank: the surface between the brackets.
-    const std::u16string course = c.take(10, u"コース");
+    const std::u16string_view course = line.at(L::course, u"コース");
     if (course.size() == 5 && course.front() == u'（' && course.back() == u'）')
-        race.course = TrimBoth(std::u16string_view(course).substr(1, 3));
+        race.course = TrimBoth(course.substr(1, 3));
     else if (!TrimBoth(course).empty())
         throw BadLine{u"コースが読めません"};
-    c.expect(u" ", u"距離");
-    race.distance = IntColumn(c.take(4, u"距離"), u"距離");
-    c.expect(u"m", u"m");
-    c.end(u"距離");
+    line.expect(L::course.end(), L::kDistanceGap, u"距離");
+    race.distance = IntColumn(line.at(L::distance, u"距離"), u"距離");
+    line.expect(L::distance.end(), L::kMetres, u"m");
 }
 
-// Mark, weight, five runs and the range: the last 46 bytes of a horse line.
-void ReadHorseTail(std::u16string_view tail, ReportRunner& r) {
-    Columns c(tail);
-    std::u16string mark = c.take(4, u"印");
-    if (mark == u"    ") {
-        r.markRank = 0;
-    } else if (mark == u"取消") {
-        r.markRank = 99;
-        r.mark = mark;
+// The mark column: blank, a glyph with its rank and a space, or 取消 alone. The glyph
+// must be the one of its rank.
+void ReadMark(const ByteLine& line, ReportRunner& r) {
+    const std::u16string_view mark = line.at(HorseLineLayout::mark, u"印");
+    r.markAt = int(line.charAt(HorseLineLayout::mark.start));
+    if (TrimBoth(mark).empty()) return;
+    const std::optional<Mark> kind = MarkAt(mark);
+    if (!kind) throw BadLine{u"印が読めません"};
+    const std::u16string_view glyph = GlyphOf(*kind);
+    if (*kind == Mark::Scratched) {
+        if (mark != glyph) throw BadLine{u"印が読めません"};
+        r.markRank = kScratchedRank;
     } else {
-        static constexpr std::u16string_view kGlyphs = u"◎○▲×△";
-        if (kGlyphs.find(mark[0]) == std::u16string_view::npos || mark.back() != u' ')
-            throw BadLine{u"印が読めません"};
-        r.markRank = IntColumn(std::u16string_view(mark).substr(1, mark.size() - 2), u"印の順位");
-        r.mark = mark.substr(0, mark.size() - 1);
+        if (mark.back() != u' ') throw BadLine{u"印が読めません"};
+        r.markRank = IntColumn(mark.substr(glyph.size(), mark.size() - glyph.size() - 1), u"印の順位");
+        if (MarkOfRank(r.markRank) != *kind) throw BadLine{u"印と順位が合いません"};
     }
-    std::u16string weight = c.take(5, u"斤量");
-    if (weight.back() != u' ') throw BadLine{u"斤量の桁がずれています"};
-    r.weight = DecimalColumn(std::u16string_view(weight).substr(0, 4), u"斤量");
-
-    static constexpr std::u16string_view kStatus[] = {u"障害 ", u"出取 ", u"発除 ", u"競除 ", u"競中 ",
-                                                      u"失格 ", u"落再 ", u"降着 ", u"???? "};
-    for (ReportRun& run : r.runs) {
-        std::u16string col = c.take(5, u"近走");
-        bool status = false;
-        for (std::u16string_view s : kStatus)
-            if (col == s) {
-                run.status = std::u16string(s.substr(0, s.size() - 1));
-                status = true;
-            }
-        if (status) continue;
-        if (col.size() != 5 || (col[0] != u' ' && col[0] != u'D') || col[4] != u' ')
-            throw BadLine{u"近走の欄が読めません"};
-        if (col[0] == u'D') run.surface = u"D";
-        if (col.substr(1, 3) == u"  -") {
-            run.status = u"-";
-        } else {
-            run.figure = IntColumn(std::u16string_view(col).substr(1, 3), u"近走の指数", true);
-            run.hasFigure = true;
-        }
-    }
-    c.expect(u" Mn", u"Mn");
-    r.minFigure = IntColumn(c.take(3, u"Mn"), u"Mn", true);
-    c.expect(u" Mx", u"Mx");
-    r.maxFigure = IntColumn(c.take(3, u"Mx"), u"Mx", true);
-    c.end(u"Mx");
+    r.markKind = *kind;
+    r.mark = TrimBoth(mark);
 }
 
-ReportRunner ReadHorseLine(std::u16string_view line) {
+// One past-run column: a figure after its surface letter, or a text in place of both.
+ReportRun ReadRun(std::u16string_view col) {
+    ReportRun run;
+    if (col.empty() || col.back() != u' ') throw BadLine{u"近走の欄が読めません"};
+    const std::u16string_view text = col.substr(0, col.size() - 1);
+    auto isStatus = [&](std::u16string_view s) { return text == s; };
+    if (isStatus(kJumpRunText) || isStatus(kUnknownRunText) ||
+        std::any_of(kIrregularRunTexts.begin(), kIrregularRunTexts.end(), isStatus)) {
+        run.status = std::u16string(text);
+        return run;
+    }
+    if (col.size() != size_t(HorseLineLayout::kRunWidth) || (col[0] != u' ' && col[0] != kDirtLetter))
+        throw BadLine{u"近走の欄が読めません"};
+    if (col[0] == kDirtLetter) run.surface = std::u16string(1, kDirtLetter);
+    const std::u16string_view figure = col.substr(1, size_t(HorseLineLayout::kRunFigureWidth));
+    if (TrimBoth(figure) == kNoFigureText) {
+        run.status = std::u16string(kNoFigureText);
+    } else {
+        run.figure = IntColumn(figure, u"近走の指数", true);
+        run.hasFigure = true;
+    }
+    return run;
+}
+
+ReportRunner ReadHorseLine(std::u16string_view text) {
+    using L = HorseLineLayout;
     ReportRunner r;
-    // " ８( 9)" in front, 46 bytes of fixed columns at the end, and between them the
-    // nine-character name, a space, the three-character jockey and a space.
-    if (line.size() < 6 || line[0] != u' ' || line[2] != u'(' || line[5] != u')')
+    if (text.size() < size_t(L::kMarkChar)) throw BadLine{u"馬の行ではありません"};
+    // The name and the jockey take their characters whatever their width: the columns from
+    // the mark on stand where the layout puts them, moved by what narrower ones leave.
+    const ByteLine head(text.substr(0, size_t(L::kMarkChar)));
+    const int shift = head.width() - L::mark.start;
+    const ByteLine line(text, shift);
+    if (!head.has(0, L::kLead) || !head.has(L::bracket.end(), L::kOpen) || !head.has(L::horse.end(), L::kClose))
         throw BadLine{u"馬の行ではありません"};
-    r.bracket = IntColumn(line.substr(1, 1), u"枠番");
-    r.horse = IntColumn(line.substr(3, 2), u"馬番");
-    size_t tailStart = line.size();
-    int width = 0;
-    while (tailStart > 6 && width < 46) width += Width(line[--tailStart]);
-    if (width != 46) throw BadLine{u"馬の行が短すぎます"};
-    std::u16string_view middle = line.substr(6, tailStart - 6);
-    if (middle.size() != 14 || middle.back() != u' ' || middle[9] != u' ')
+    if (line.width() < L::kWidth) throw BadLine{u"馬の行が短すぎます"};
+    if (line.width() > L::kWidth) throw BadLine{u"Mx の後に余分な文字があります"};
+    r.bracket = IntColumn(head.at(L::bracket, u"枠番"), u"枠番");
+    r.horse = IntColumn(head.at(L::horse, u"馬番"), u"馬番");
+    const size_t name = head.charAt(L::name.start);
+    if (name == std::u16string_view::npos || text[name + L::kNameChars] != L::kGap[0] ||
+        text[name + L::kNameChars + 1 + L::kJockeyChars] != L::kGap[0])
         throw BadLine{u"馬名と騎手の桁がずれています"};
-    r.jockey = TrimBoth(middle.substr(10, 3));
-    r.name = TrimBoth(middle.substr(0, 9));
-    ReadHorseTail(line.substr(tailStart), r);
+    r.name = TrimBoth(text.substr(name, L::kNameChars));
+    r.jockey = TrimBoth(text.substr(name + L::kNameChars + 1, L::kJockeyChars));
+    ReadMark(line, r);
+    if (!line.has(L::weight.end(), L::kGap)) throw BadLine{u"斤量の桁がずれています"};
+    r.weight = DecimalColumn(line.at(L::weight, u"斤量"), u"斤量");
+    for (size_t i = 0; i < r.runs.size(); ++i) r.runs[i] = ReadRun(line.at(L::runs[i], u"近走"));
+    line.expect(L::min.start - int(L::kMinLabel.size()), L::kMinLabel, u"Mn");
+    r.minFigure = IntColumn(line.at(L::min, u"Mn"), u"Mn", true);
+    line.expect(L::max.start - int(L::kMaxLabel.size()), L::kMaxLabel, u"Mx");
+    r.maxFigure = IntColumn(line.at(L::max, u"Mx"), u"Mx", true);
     return r;
 }
 
@@ -259,13 +308,13 @@ ReportPairPick ReadPair(std::u16string_view text, bool spaced, const char16_t* w
     // " 3-12 (12.3%) " or "３-５ (14.2%) " with the space; " 3-12(12.3%)" without.
     Columns c(text);
     ReportPairPick p;
-    std::u16string a = c.take(2, what);
+    std::u16string a = c.take(SummaryLayout::kPairNumberWidth, what);
     c.expect(u"-", what);
-    std::u16string b = c.take(2, what);
+    std::u16string b = c.take(SummaryLayout::kPairNumberWidth, what);
     c.expect(spaced ? u" (" : u"(", what);
     p.first = IntColumn(a, what);
     p.second = IntColumn(b, what);
-    p.pct = DecimalColumn(c.take(4, what), what);
+    p.pct = DecimalColumn(c.take(SummaryLayout::kPctWidth, what), what);
     c.expect(spaced ? u"%) " : u"%)", what);
     c.end(what);
     p.present = true;
@@ -275,18 +324,19 @@ ReportPairPick ReadPair(std::u16string_view text, bool spaced, const char16_t* w
 // One summary line: the win pick, pair A (pairs 1-3) and pair B (4-6). Returns the suffix.
 std::u16string ReadSummary(std::u16string_view line, ReportRace& race, int k) {
     Columns c(line);
-    c.expect(u"   単勝 ", u"単勝");
-    race.win[size_t(k)].horse = IntColumn(c.take(2, u"単勝の馬番"), u"単勝の馬番");
-    c.expect(u" (", u"単勝の率");
-    race.win[size_t(k)].pct = DecimalColumn(c.take(4, u"単勝の率"), u"単勝の率");
-    c.expect(u"%) ", u"単勝の率");
-    const std::u16string blank14(14, u' ');
-    if (c.startsWith(blank14 + blank14)) {
-        c.take(28, u"馬連");
+    using L = SummaryLayout;
+    c.expect(L::kWinLabel, u"単勝");
+    race.win[size_t(k)].horse = IntColumn(c.take(L::winPick.width, u"単勝の馬番"), u"単勝の馬番");
+    c.expect(L::kPctOpen, u"単勝の率");
+    race.win[size_t(k)].pct = DecimalColumn(c.take(L::winPct.width, u"単勝の率"), u"単勝の率");
+    c.expect(L::kPctClose, u"単勝の率");
+    const std::u16string blankA(size_t(L::pairA.width), u' '), blankB(size_t(L::kBlankPairBWidth), u' ');
+    if (c.startsWith(blankA + blankB)) {
+        c.take(L::pairA.width + L::kBlankPairBWidth, u"馬連");
     } else {
-        race.pairs[size_t(k)] = ReadPair(c.take(14, u"馬連"), true, u"馬連");
-        if (c.startsWith(blank14)) c.take(14, u"馬連");
-        else race.pairs[size_t(k + 3)] = ReadPair(c.take(12, u"馬連"), false, u"馬連");
+        race.pairs[size_t(k)] = ReadPair(c.take(L::pairA.width, u"馬連"), true, u"馬連");
+        if (c.startsWith(blankB)) c.take(L::kBlankPairBWidth, u"馬連");
+        else race.pairs[size_t(k + 3)] = ReadPair(c.take(L::pairB.width, u"馬連"), false, u"馬連");
     }
     return std::u16string(c.rest());
 }
@@ -322,19 +372,19 @@ private:
 
     ReportRace race() {
         ReportRace r;
-        rule(kKDoubleRuleText, u"二重線");
+        rule(kKDoubleRule, u"二重線");
         r.banner = line(u"開催の見出し", [](const std::u16string& s) { return ReadBanner(s); });
-        rule(kKRuleText, u"罫線");
+        rule(kKRule, u"罫線");
         r.headingLine = int(at_ + 1);
         line(u"レースの見出し", [&](const std::u16string& s) { ReadHeading(s, r); return 0; });
         if (next(u"空行") != u"") throw BadLine{u"見出しの後に空行がありません"};
-        while (at_ < lines_.size() && lines_[at_] != kKRuleText) {
+        while (at_ < lines_.size() && lines_[at_] != kKRule) {
             ReportRunner runner = line(u"馬の行", [](const std::u16string& s) { return ReadHorseLine(s); });
             if (runner.horse != int(r.runners.size()) + 1) throw BadLine{u"馬番が順になっていません"};
             r.runners.push_back(std::move(runner));
         }
         if (r.runners.empty()) throw BadLine{u"馬の行がありません"};
-        rule(kKRuleText, u"罫線");
+        rule(kKRule, u"罫線");
         std::u16string start = line(u"集計 1", [&](const std::u16string& s) { return ReadSummary(s, r, 0); });
         if (start.size() != 8 || start.substr(0, 2) != u" [" || start[4] != u':' || start[7] != u']')
             throw BadLine{u"発走時刻が読めません"};
@@ -343,7 +393,7 @@ private:
         r.total = Suffix(total, u" To:", u"合計");
         std::u16string cover = line(u"集計 3", [&](const std::u16string& s) { return ReadSummary(s, r, 2); });
         r.coverage = Suffix(cover, u" Da:", u"評価率");
-        rule(kKDoubleRuleText, u"二重線");
+        rule(kKDoubleRule, u"二重線");
         return r;
     }
 
@@ -364,19 +414,20 @@ private:
 void CheckRaceLine(std::u16string_view line, const ReportRace& race) {
     Columns c(line);
     const int n = int(race.runners.size());
-    if (IntColumn(c.take(2, u"レース番号"), u"レース番号") != race.raceNo)
+    using L = RaceLineLayout;
+    if (IntColumn(c.take(L::raceNo.width, u"レース番号"), u"レース番号") != race.raceNo)
         throw BadLine{u"K レポートのレースと順番が合いません"};
-    c.expect(u"R  ", u"R");
-    if (IntColumn(c.take(2, u"本命"), u"本命") != race.win[0].horse)
+    c.expect(L::kRaceMark, u"R");
+    if (IntColumn(c.take(L::winPick.width, u"本命"), u"本命") != race.win[0].horse)
         throw BadLine{u"本命が K レポートと合いません"};
     std::vector<std::pair<int, int>> wanted;
     for (const ReportPairPick& p : race.pairs)
         if (p.present && p.pct > 0 && p.first >= 1 && p.first <= n && p.second >= 1 && p.second <= n)
             wanted.emplace_back(std::min(p.first, p.second), std::max(p.first, p.second));
-    for (size_t slot = 0; slot < 6; ++slot) {
-        std::u16string s = c.take(6, u"馬連");
+    for (size_t slot = 0; slot < size_t(L::kPairSlots); ++slot) {
+        std::u16string s = c.take(L::kSlotWidth, u"馬連");
         if (slot >= wanted.size()) {
-            if (s != u"      ") throw BadLine{u"馬連が K レポートと合いません"};
+            if (s != std::u16string(size_t(L::kSlotWidth), u' ')) throw BadLine{u"馬連が K レポートと合いません"};
             continue;
         }
         int a = 0, b = 0;
@@ -399,7 +450,7 @@ ReportBanner ReadW(const std::vector<std::u16string>& lines, const std::vector<R
                    size_t& at) {
     auto rule = [&](const char16_t* what) {
         if (at >= lines.size()) throw BadLine{std::u16string(what) + u" の前でファイルが終わっています"};
-        if (lines[at] != kWRuleText) throw BadLine{std::u16string(what) + u" がありません"};
+        if (lines[at] != kWRule) throw BadLine{std::u16string(what) + u" がありません"};
         ++at;
     };
     auto banner = [&]() {
@@ -414,7 +465,7 @@ ReportBanner ReadW(const std::vector<std::u16string>& lines, const std::vector<R
     size_t race = 0;
     while (true) {
         if (at >= lines.size()) throw BadLine{u"最後の罫線の前でファイルが終わっています"};
-        if (lines[at] == kWRuleText) {
+        if (lines[at] == kWRule) {
             // Either the closing rule (the last line) or a new day's banner block.
             if (at + 1 == lines.size()) break;
             ++at;
@@ -469,6 +520,24 @@ ReportReadResult ParseReports(std::string_view wBytes, std::u16string_view wLabe
         result.meeting.races.clear();
     }
     return result;
+}
+
+std::optional<ReportRunner> ReadRunnerLine(std::u16string_view line) {
+    try {
+        return ReadHorseLine(line);
+    } catch (const BadLine&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<ReportRace> ReadHeadingLine(std::u16string_view line) {
+    ReportRace race;
+    try {
+        ReadHeading(line, race);
+    } catch (const BadLine&) {
+        return std::nullopt;
+    }
+    return race;
 }
 
 ReportReadResult ReadReports(const ZenkFile& entry) {

@@ -6,11 +6,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "folder/meetings.h"
+#include "report/layout.h"
 
 namespace zenk {
 
@@ -29,7 +31,10 @@ struct ReportRunner {
     std::u16string jockey;      // spaces at the end removed; "" when none
     double weight = 0;
     std::u16string mark;        // as printed: "◎1", "△7", "取消", or ""
-    int markRank = 0;           // 1..9 from the mark, 99 scratched, 0 none
+    Mark markKind = Mark::None;
+    int markRank = 0;           // 1..9 from the mark, kScratchedRank scratched, 0 none
+    int markAt = 0;             // where the mark column starts in the line, in characters
+    bool scratched() const { return markKind == Mark::Scratched; }
     std::array<ReportRun, 5> runs;   // left to right as printed: the oldest run first
     int minFigure = 0;
     int maxFigure = 0;
@@ -99,6 +104,14 @@ struct ReportReadResult {
 // files in messages.
 ReportReadResult ParseReports(std::string_view wBytes, std::u16string_view wLabel,
                               std::string_view kBytes, std::u16string_view kLabel);
+
+// One line of a K report read on its own, for views that show the report's text: the
+// runner of a horse line, or nothing for any other line.
+std::optional<ReportRunner> ReadRunnerLine(std::u16string_view line);
+
+// The heading fields (number, name, grade, condition, course, distance) of a race
+// heading line, or nothing for any other line.
+std::optional<ReportRace> ReadHeadingLine(std::u16string_view line);
 
 // Reads the two reports of a meeting of the result list (FindResultFiles). A meeting
 // without one of its reports is an error naming the missing one.

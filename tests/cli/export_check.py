@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """zenk-cli export as a spreadsheet and a JSON reader see it.
 
-Predicts the sample meetings into a fresh application folder with a fixed seed, exports
-every meeting as runner CSV, race CSV and JSON, and reads them back with Python's csv and
-json modules (and `python3 -m json.tool`): the header, one row per K-report horse line
-with the mark as printed there, numbers as numbers, quoting by the CSV rules. With --pdf
-it also checks that the PDF holds the report text (pdftotext).
+Predicts the sample meetings into a fresh application folder with a fixed seed (a few
+runners scratched), exports every meeting as runner CSV, race CSV and JSON, and reads
+them back with Python's csv and json modules (and `python3 -m json.tool`). Every column
+of every row is compared with the K report as read here on its own: its Shift_JIS lines
+sliced at the byte positions of the report's fixed-width layout, so that a column the
+engine reads from the wrong place, or writes into the wrong field, shows. With --pdf it
+also checks that the PDF holds the report text (pdftotext).
 
     export_check.py ZENK_CLI SAMPLE_DIR [--pdf]
 """
@@ -16,7 +18,9 @@ import os
 import shutil
 import subprocess
 import sys
+import re
 import tempfile
+import unicodedata
 
 FIXED = ("key,date,place,race,bracket,horse,name,jockey,weight,mark,"
          "fig1,fig2,fig3,fig4,fig5,min,max").split(",")
@@ -32,9 +36,179 @@ def fail(msg):
     sys.exit(1)
 
 
-def k_horse_lines(cli, app, key):
-    text = run(cli, "show", "--app-folder", app, key, "--k").stdout.decode("utf-8")
-    return [l for l in text.splitlines() if l.startswith(" ") and len(l) > 6 and l[2] == "("]
+# ---- The K report, read by byte positions -------------------------------------------------
+
+def text(b):
+    """A slice of a line: Shift_JIS bytes as text, blanks of both widths trimmed."""
+    return b.decode("cp932").strip(" \u3000")
+
+
+def number(b):
+    """A number as printed, in half-width or full-width digits; blank is 0."""
+    t = unicodedata.normalize("NFKC", b.decode("cp932")).strip()
+    return int(t) if t else 0
+
+
+def decimal(b):
+    return "%.1f" % float(b.decode("ascii"))
+
+
+def horse_line(b):
+    """ " ８( 9)トウカイテイオー　 岡部幸 ◎1 57.0   88 D  - 競中 障害  012  Mn 62 Mx012" """
+    if len(b) != 79 or b[0:1] != b" " or b[3:4] != b"(" or b[6:7] != b")" or b[67:70] != b" Mn":
+        fail("not a horse line: %r" % b)
+    mark = text(b[33:37])
+    h = {"bracket": number(b[1:3]), "horse": number(b[4:6]), "name": text(b[7:25]),
+         "jockey": text(b[26:32]), "mark": mark, "weight": decimal(b[37:41]),
+         "scratched": mark == "取消", "rank": int(mark[1:]) if mark and mark != "取消" else None,
+         "min": number(b[70:73]), "max": number(b[76:79]), "runs": []}
+    for i in range(5):
+        col = b[42 + 5 * i:47 + 5 * i]
+        t = col.decode("cp932")[:-1]
+        if t in STATUS:
+            h["runs"].append({"figure": None, "surface": "", "status": t})
+        else:
+            fig = col[1:4].decode("ascii").strip()
+            h["runs"].append({"figure": None if fig == "-" else int(fig or 0),
+                              "surface": "D" if col[0:1] == b"D" else "T",
+                              "status": "-" if fig == "-" else ""})
+    return h
+
+
+def pair(b, spaced):
+    """ " 3-12 (12.3%) " (pair A) or " 3-12( 4.0%)" (pair B); None when blank."""
+    if not b.strip():
+        return None
+    at = 7 if spaced else 6
+    return {"first": number(b[0:2]), "second": number(b[3:5]), "pct": decimal(b[at:at + 4])}
+
+
+def banner(line):
+    t = unicodedata.normalize("NFKC", line.decode("cp932"))
+    m = re.match(r"^ (\S+)\s+(\d+) 年 (\S*) 回 (\S*) 日目\s*(\d+)月\s*(\d+)日\((.?)\)\[(\d+)\] (.*)$", t)
+    if not m:
+        fail("banner %r" % t)
+    y = int(m.group(2))
+    raw = line.decode("cp932")
+    return {"place": raw[1:].split("  ")[0], "date": "%04d-%02d-%02d" % (2000 + y if y < 50 else 1900 + y,
+                                                             int(m.group(5)), int(m.group(6))),
+            "weekday": m.group(7), "kai": raw.split(" 年 ")[1].split(" 回 ")[0].strip(),
+            "nichi": raw.split(" 回 ")[1].split(" 日目 ")[0].strip(), "code": m.group(8),
+            "program": raw.split("] ", 1)[1]}
+
+
+def k_report(path):
+    """The races of a K report: double rule, banner, rule, heading, blank, horse lines,
+    rule, three summary lines, double rule."""
+    lines = open(path, "rb").read().split(b"\r\n")
+    if lines[-1] != b"":
+        fail("%s does not end in a line end" % path)
+    races, i = [], 0
+    while i < len(lines) - 1:
+        if lines[i] != b"=" * 79 or lines[i + 2] != b"-" * 79 or lines[i + 4] != b"":
+            fail("%s line %d: no race block" % (path, i + 1))
+        hd = lines[i + 3]
+        race = {"banner": banner(lines[i + 1]), "race": number(hd[0:4]), "name": text(hd[7:47]),
+                "grade": text(hd[47:51]), "condition": text(hd[51:61]),
+                "course": text(hd[63:69]) if hd[61:71].strip() else "",
+                "distance": number(hd[72:76]), "runners": []}
+        j = i + 5
+        while lines[j] != b"-" * 79:
+            race["runners"].append(horse_line(lines[j]))
+            j += 1
+        s = lines[j + 1:j + 4]
+        race["win"] = [{"horse": number(l[8:10]), "pct": decimal(l[12:16])} for l in s]
+        race["pairs"] = [pair(l[19:33], True) for l in s] + \
+                        [pair(l[33:45], False) if l[19:33].strip() else None for l in s]
+        race["start"] = s[0][-6:-1].decode("ascii")
+        race["total"] = int(s[1][-4:-1])
+        race["coverage"] = int(s[2][-4:-1])
+        if lines[j + 4] != b"=" * 79:
+            fail("%s line %d: no closing rule" % (path, j + 5))
+        races.append(race)
+        i = j + 5
+    return races
+
+
+def blank(v):
+    return "" if v is None else str(v)
+
+
+def expected_runner_rows(key, races):
+    rows = []
+    for race in races:
+        b = race["banner"]
+        for h in race["runners"]:
+            runs = h["runs"]
+            rows.append([key, b["date"], b["place"], str(race["race"]), str(h["bracket"]), str(h["horse"]),
+                         h["name"], h["jockey"], h["weight"], h["mark"]] +
+                        [blank(r["figure"]) if r["figure"] is not None else r["status"] for r in runs] +
+                        [str(h["min"]), str(h["max"]), blank(h["rank"]), "1" if h["scratched"] else "0"] +
+                        [r["surface"] for r in runs] +
+                        [race["name"], race["course"], str(race["distance"]), race["start"]])
+    return rows
+
+
+def expected_race_rows(key, races):
+    rows = []
+    for race in races:
+        b = race["banner"]
+        row = [key, b["date"], b["place"], str(race["race"]), race["name"], race["grade"], race["condition"],
+               race["course"], str(race["distance"]), race["start"], str(len(race["runners"]))]
+        for w in race["win"]:
+            row += [str(w["horse"]), w["pct"]]
+        for p in race["pairs"]:
+            row += ["%d-%d" % (p["first"], p["second"]), p["pct"]] if p else ["", ""]
+        rows.append(row + [str(race["total"]), str(race["coverage"])])
+    return rows
+
+
+def expected_json(key, b, races):
+    out = {"key": key, "place": b["place"], "date": b["date"], "weekday": b["weekday"], "kai": b["kai"],
+           "nichi": b["nichi"], "banner_code": b["code"], "program": b["program"], "races": []}
+    for race in races:
+        rb = race["banner"]
+        runners = []
+        for h in race["runners"]:
+            runners.append({"bracket": h["bracket"], "horse": h["horse"], "name": h["name"],
+                            "jockey": h["jockey"], "weight": float(h["weight"]), "mark": h["mark"],
+                            "rank": h["rank"], "scratched": h["scratched"], "runs": h["runs"],
+                            "min": h["min"], "max": h["max"]})
+        out["races"].append({
+            "race": race["race"], "date": rb["date"], "weekday": rb["weekday"], "name": race["name"],
+            "grade": race["grade"], "condition": race["condition"], "course": race["course"],
+            "distance": race["distance"], "start": race["start"],
+            "win": [{"horse": w["horse"], "pct": float(w["pct"])} for w in race["win"]],
+            "pairs": [{"first": p["first"], "second": p["second"], "pct": float(p["pct"])}
+                      for p in race["pairs"] if p],
+            "total": race["total"], "coverage": race["coverage"], "runners": runners})
+    return out
+
+
+def compare_rows(what, header, got, want):
+    if len(got) != len(want) or not want:
+        fail("%s: %d rows for %d in the K report" % (what, len(got), len(want)))
+    for n, (g, w) in enumerate(zip(got, want), 1):
+        if len(g) != len(header) or len(w) != len(header):
+            fail("%s row %d: %d fields for %d columns" % (what, n, len(g), len(header)))
+        for column, a, b in zip(header, g, w):
+            if a != b:
+                fail("%s row %d, column %s: %r, the K report has %r" % (what, n, column, a, b))
+
+
+def compare_json(what, got, want):
+    if isinstance(want, dict):
+        if not isinstance(got, dict) or sorted(got) != sorted(want):
+            fail("%s: keys %r, want %r" % (what, got if not isinstance(got, dict) else sorted(got), sorted(want)))
+        for k in want:
+            compare_json("%s.%s" % (what, k), got[k], want[k])
+    elif isinstance(want, list):
+        if not isinstance(got, list) or len(got) != len(want):
+            fail("%s: %r, want %r" % (what, got, want))
+        for i, (g, w) in enumerate(zip(got, want)):
+            compare_json("%s[%d]" % (what, i), g, w)
+    elif type(got) is not type(want) or got != want:
+        fail("%s: %r, the K report has %r" % (what, got, want))
 
 
 def main():
@@ -46,11 +220,14 @@ def main():
         shutil.copytree(os.path.join(sample, "JraData"), os.path.join(app, "JraData"))
         os.mkdir(os.path.join(app, "WFILE"))
         os.mkdir(os.path.join(app, "KFILE"))
-        run(cli, "predict", "--app-folder", app, "--seed", "11")
+        first = sorted(f[:-4] for f in os.listdir(os.path.join(app, "JraData")) if f.endswith(".lzh"))[0]
+        scratches = [a for race in range(1, 13) for a in ("--scratch", "%s:%d:2" % (first, race))]
+        run(cli, "predict", "--app-folder", app, "--seed", "11", *scratches)
         keys = sorted(f[1:-4] for f in os.listdir(os.path.join(app, "WFILE")))
         if len(keys) != 3:
             fail("expected three sample meetings, got %r" % keys)
 
+        scratched = 0
         for key in keys:
             out = os.path.join(app, key + ".csv")
             run(cli, "export", "--app-folder", app, key, "--csv", "-o", out)
@@ -61,55 +238,26 @@ def main():
             header, body = rows[0], rows[1:]
             if header[:len(FIXED)] != FIXED:
                 fail("%s: header %r" % (key, header[:len(FIXED)]))
-            lines = k_horse_lines(cli, app, key)
-            if len(body) != len(lines) or not body:
-                fail("%s: %d rows for %d horse lines" % (key, len(body), len(lines)))
-            for row, line in zip(body, lines):
-                r = dict(zip(header, row))
-                if len(row) != len(header):
-                    fail("%s: row of %d fields: %r" % (key, len(row), row))
-                if r["key"] != key or not r["date"].startswith("1998-05-"):
-                    fail("%s: key or date %r" % (key, row[:3]))
-                if r["name"] not in line or r["jockey"] not in line:
-                    fail("%s: name or jockey of %r not in %r" % (key, row, line))
-                if r["mark"] and r["mark"] not in line:
-                    fail("%s: mark %r not in %r" % (key, r["mark"], line))
-                if int(r["horse"]) != int(line[3:5]):
-                    fail("%s: horse %r for %r" % (key, r["horse"], line))
-                float(r["weight"])
-                for f in ("fig1", "fig2", "fig3", "fig4", "fig5"):
-                    if not (r[f].lstrip("-").isdigit() or r[f] in STATUS):
-                        fail("%s: %s is %r" % (key, f, r[f]))
-                if not line.endswith(" Mn%3s Mx%3s" % (r["min"], r["max"])):
-                    fail("%s: min/max %r %r for %r" % (key, r["min"], r["max"], line))
+            races = k_report(os.path.join(app, "KFILE", "K%s.dab" % key))
+            compare_rows(key + " runners CSV", header, body, expected_runner_rows(key, races))
 
-            races = os.path.join(app, key + "-races.csv")
-            run(cli, "export", "--app-folder", app, key, "--races", "-o", races)
-            rrows = list(csv.DictReader(io.StringIO(open(races, encoding="utf-8-sig").read(), newline="")))
-            if len(rrows) != len({(r[0], r[3]) for r in body}):
-                fail("%s: %d race rows" % (key, len(rrows)))
-            for r in rrows:
-                if not r["win1"].isdigit() or not 0 <= float(r["win1_pct"]) <= 100:
-                    fail("%s: race row %r" % (key, r))
+            path = os.path.join(app, key + "-races.csv")
+            run(cli, "export", "--app-folder", app, key, "--races", "-o", path)
+            rrows = list(csv.reader(io.StringIO(open(path, encoding="utf-8-sig").read(), newline="")))
+            compare_rows(key + " races CSV", rrows[0], rrows[1:], expected_race_rows(key, races))
 
             js = os.path.join(app, key + ".json")
             run(cli, "export", "--app-folder", app, key, "--json", "-o", js)
             run(sys.executable, "-m", "json.tool", js)
             data = json.load(open(js, encoding="utf-8"))
-            if len(data) != 1 or data[0]["key"] != key:
+            if len(data) != 1:
                 fail("%s: JSON meetings %r" % (key, [m.get("key") for m in data]))
-            runners = [h for race in data[0]["races"] for h in race["runners"]]
-            if len(runners) != len(body):
-                fail("%s: %d JSON runners for %d CSV rows" % (key, len(runners), len(body)))
-            for h, row in zip(runners, body):
-                r = dict(zip(header, row))
-                if not isinstance(h["horse"], int) or not isinstance(h["weight"], float):
-                    fail("%s: JSON numbers %r" % (key, h))
-                if h["name"] != r["name"] or h["mark"] != r["mark"] or h["max"] != int(r["max"]):
-                    fail("%s: JSON %r against CSV %r" % (key, h, row))
-            for race in data[0]["races"]:
-                if not all(isinstance(p["pct"], float) for p in race["win"] + race["pairs"]):
-                    fail("%s: JSON percentages %r" % (key, race["win"]))
+            w_banner = banner(open(os.path.join(app, "WFILE", "W%s.dat" % key), "rb").read().split(b"\r\n")[1])
+            compare_json(key + " JSON", data[0], expected_json(key, w_banner, races))
+            scratched += sum(h["scratched"] for race in races for h in race["runners"])
+
+        if not scratched:
+            fail("no scratched runner in the reports: 取消 is not covered")
 
         # Several meetings in one file, one header.
         allcsv = run(cli, "export", "--app-folder", app, *keys).stdout.decode("utf-8-sig")

@@ -29,7 +29,8 @@ TEST(Export, AwkwardTextsStayInTheirFields) {
     r.name = u"x\"y,z";
     r.jockey = u"back\\slash\ttab";
     r.mark = u"取消";
-    r.markRank = 99;
+    r.markKind = Mark::Scratched;
+    r.markRank = kScratchedRank;
     race.runners.push_back(r);
     m.races.push_back(race);
 

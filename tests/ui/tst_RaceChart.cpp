@@ -46,6 +46,8 @@ private slots:
     void chartShowsTheKReportsValues();
     void keysListAndHeadingsChooseTheRace();
     void chartRendersOffscreen();
+    void chartCoversThePaneBeneath();
+    void legendNamesTheShapes();
     void marksInColourKeepThePlainText();
 };
 
@@ -156,7 +158,73 @@ void tst_RaceChart::chartRendersOffscreen() {
     QVERIFY(has(QColor(0xC8, 0xC8, 0xC8)));                                   // range bars
     QVERIFY(has(QColor(0x00, 0x9E, 0x73)) || has(QColor(0x8C, 0x51, 0x0A)));  // figure dots
     if (qEnvironmentVariableIsSet("ZENK_CHART_SHOT"))
-        chart->grab().save(qEnvironmentVariable("ZENK_CHART_SHOT"));
+        w.form.grab(QRect(chart->mapTo(&w.form, QPoint(0, 0)), chart->size())).save(qEnvironmentVariable("ZENK_CHART_SHOT"));
+}
+
+// Nothing of the K pane shows through the chart laid over it: not between the race picker
+// and the title, nor anywhere else. The pane is painted in a colour the chart never uses,
+// so that any of it that shows is found whatever text the pane holds there.
+void tst_RaceChart::chartCoversThePaneBeneath() {
+    AppFolderFixture app;
+    PredictSample(app);
+    RecordingDialogs d;
+    Window w(app, d);
+    const QColor paneColour(0xFF, 0x00, 0xFF);
+    QPalette palette = w.form.txtK->palette();
+    palette.setColor(QPalette::Base, paneColour);
+    palette.setColor(QPalette::Text, paneColour);
+    w.form.txtK->setPalette(palette);
+    w.form.raceChart->setShown(true);
+    RaceChart* chart = w.form.raceChart->chart;
+    QVERIFY(chart->showRace(11));
+    QCOMPARE(chart->geometry(), w.form.txtK->geometry());
+    const QImage shot = w.form.grab(QRect(chart->mapTo(&w.form, QPoint(0, 0)), chart->size())).toImage();
+    const int dpr = qRound(shot.devicePixelRatio());
+    QList<int> rows;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            if (shot.pixelColor(x, y) == paneColour) {
+                rows << y / dpr;
+                break;
+            }
+    QVERIFY2(rows.isEmpty(), qPrintable(QStringLiteral("the pane shows at rows %1 (picker ends at %2)")
+                                            .arg(QString::number(rows.value(0)))
+                                            .arg(chart->cboRace->geometry().bottom())));
+}
+
+// The legend says what the circles, squares and bars of the rows stand for: drawn for a
+// race with no figures at all, its shapes are the only ones in their colours.
+void tst_RaceChart::legendNamesTheShapes() {
+    ChartRace race;
+    race.title = QStringLiteral("1Ｒ テスト");
+    ChartRunner runner;
+    runner.horse = 1;
+    runner.name = QStringLiteral("テストホース");
+    race.runners.push_back(runner);
+    RaceChartCanvas canvas(nullptr);
+    canvas.resize(760, 300);
+    canvas.setRace(&race);
+    const QImage image = canvas.grab().toImage();
+    const QRect legend = canvas.legendRect();
+    QVERIFY(!legend.isEmpty());
+    QVERIFY(legend.right() < canvas.width());
+    auto count = [&](auto match) {
+        int n = 0;
+        for (int y = legend.top(); y <= legend.bottom(); ++y)
+            for (int x = legend.left(); x <= legend.right(); ++x) n += match(image.pixelColor(x, y));
+        return n;
+    };
+    QVERIFY(count([](QColor c) { return c == QColor(0x00, 0x9E, 0x73); }) > 4);   // a turf circle
+    QVERIFY(count([](QColor c) { return c == QColor(0x8C, 0x51, 0x0A); }) > 4);   // a dirt square
+    QVERIFY(count([](QColor c) { return c == QColor(0xC8, 0xC8, 0xC8); }) > 4);   // a range bar
+    QVERIFY(count([](QColor c) { return c.lightness() < 80; }) > 100);           // and its words
+    // Below the legend no shape of a figure is drawn: the race has none.
+    int dots = 0;
+    for (int y = legend.bottom() + 1; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            dots += image.pixelColor(x, y) == QColor(0x00, 0x9E, 0x73) || image.pixelColor(x, y) == QColor(0x8C, 0x51, 0x0A);
+    QCOMPARE(dots, 0);
+    if (qEnvironmentVariableIsSet("ZENK_LEGEND_SHOT")) image.save(qEnvironmentVariable("ZENK_LEGEND_SHOT"));
 }
 
 void tst_RaceChart::marksInColourKeepThePlainText() {
@@ -177,7 +245,7 @@ void tst_RaceChart::marksInColourKeepThePlainText() {
         bool coloured = false;
         for (const QTextLayout::FormatRange& f : block.layout()->formats())
             if (block.text().mid(f.start, f.length) == QStringLiteral("◎") &&
-                f.format.foreground().color() == MarkColour(u'◎'))
+                f.format.foreground().color() == MarkColour(Mark::First))
                 coloured = true;
         QVERIFY(coloured);
         if (qEnvironmentVariableIsSet("ZENK_PANE_SHOT")) {
