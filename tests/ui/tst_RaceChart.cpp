@@ -248,6 +248,10 @@ void tst_RaceChart::marksInColourKeepThePlainText() {
                 f.format.foreground().color() == MarkColour(Mark::First))
                 coloured = true;
         QVERIFY(coloured);
+        // Only the mark column of a horse line is a mark: the same glyphs elsewhere are text.
+        for (QTextBlock b = w.form.txtK->document()->begin(); b.isValid(); b = b.next())
+            if (!ReadRunnerLine(b.text().toStdU16String())) QVERIFY(b.layout()->formats().isEmpty());
+        QVERIFY(!MarkSpanOf(QStringLiteral("   単勝 ◎ 取消 × ○ ▲ △")));
         if (qEnvironmentVariableIsSet("ZENK_PANE_SHOT")) {
             w.form.txtK->verticalScrollBar()->setValue(0);
             w.form.txtK->grab().save(qEnvironmentVariable("ZENK_PANE_SHOT"));
