@@ -246,6 +246,14 @@ Pass DecodeWithLhasa(std::string_view bytes, ExtractSink& sink, ExtractResult& r
         // (A self-extracting archive has a program before the first one; liblhasa keeps
         // the header's raw bytes only after checking them, so they cannot be searched for.)
         const size_t at = stream.pos >= h->raw_data_len ? stream.pos - h->raw_data_len : 0;
+        // liblhasa passes over whatever precedes the first header it recognises, taking it
+        // for such a program; so a first header damaged where it names its method would
+        // leave an archive of the later files alone. As libarchive does, only a DOS or
+        // Windows program ("MZ") may stand before the first header.
+        if (first && at != 0 && !bytes.starts_with("MZ")) {
+            result.notes.push_back({ExtractNote::NotLzh, ""});
+            return Pass::CannotDecode;
+        }
         if (!first && at != next) {
             result.notes.push_back({ExtractNote::NotLzh, ""});
             return Pass::CannotDecode;
