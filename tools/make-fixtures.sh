@@ -12,6 +12,10 @@
 #   in that method (horses.dat is too short to compress and is stored):
 #     m_<method>_l<level>  method lh0 to lh7, lzs, lz5; level 0, 1, 2
 #     m_lz4_l0             m_lh0_l0 with the method renamed -lz4- (stored, as LArc wrote it)
+#   A meeting archive that needs both decoders, one after the other:
+#     mixed_lh0_lh1        JRA#UMAJ.DAT stored (-lh0-, short, as the jLHA library stores it)
+#                          first, which libarchive gives; JRA#DEN1.DAT in -lh1- second, which
+#                          only liblhasa decodes
 #   Names libarchive and lha both accept, taken by base name (levels 0 and 1):
 #     paths_l0, paths_l1   Card.DAT, dir\sub\PATH.TXT (a folder path) and \LEAD.TXT (a
 #                          leading "\", as a common Windows archiver writes it)
@@ -20,6 +24,7 @@
 #   Broken ones:
 #     crc_lh0      stored data with one byte flipped in the second file (CRC error)
 #     crc_lh5      compressed data with one byte flipped in the second file
+#     crc_mixed    mixed_lh0_lh1 with one byte flipped in the -lh1- data of the second file
 #     truncated    lh5_l2 cut to two thirds of its length
 #     not_lzh      plain text named .lzh
 #     hostile_l0   SAFE.TXT, ..\EVIL.TXT and \tmp\zenk-fixture-abs\ABS.TXT (level 0)
@@ -119,6 +124,12 @@ patch_name "$out/m_lz4_l0.lzh" -lh0- -lz4-
 fix_checksum "$out/m_lz4_l0.lzh"
 expect m_lz4_l0
 
+cp horses.dat 'JRA#UMAJ.DAT'
+cp Card.DAT 'JRA#DEN1.DAT'
+touch -t 199805170600 'JRA#UMAJ.DAT' 'JRA#DEN1.DAT'
+makelzh mixed_lh0_lh1 -lh1- 1 'JRA#UMAJ.DAT' 'JRA#DEN1.DAT'
+expect mixed_lh0_lh1
+
 mkdir -p dir/sub
 printf 'path\n' > dir/sub/PATH.TXT
 printf 'lead\n' > XLEAD.TXT
@@ -169,6 +180,7 @@ flip_last() {   # flip_last SOURCE TARGET BYTES-OF-LAST-ENTRY-DATA
 }
 flip_last "$out/lh0_l0.lzh" "$out/crc_lh0.lzh" "$(stat -c %s horses.dat)"
 flip_last "$out/lh5_l1.lzh" "$out/crc_lh5.lzh" 8
+flip_last "$out/mixed_lh0_lh1.lzh" "$out/crc_mixed.lzh" 400
 
 head -c $(( $(stat -c %s "$out/lh5_l2.lzh") * 2 / 3 )) "$out/lh5_l2.lzh" > "$out/truncated.lzh"
 cp Card.DAT "$out/not_lzh.lzh"

@@ -450,3 +450,137 @@ TEST(EntryBaseName, TakesWhatFollowsTheLastSlashOrBackslash) {
          })
         EXPECT_EQ(EntryBaseName(c.stored), c.base) << c.stored;
 }
+
+// ---- Both decoders in one archive ----------------------------------------------------------
+
+namespace {
+
+// Every file the sink was left holding, in the order kept: a file handed on twice shows
+// twice.
+class KeptInOrder : public ExtractSink {
+public:
+    std::vector<std::pair<std::string, std::string>> kept;
+    bool wants(const std::string&) override { return true; }
+    bool begin(const std::string& base) override {
+        name_ = base;
+        bytes_.clear();
+        return true;
+    }
+    bool write(const char* data, size_t size) override {
+        bytes_.append(data, size);
+        return true;
+    }
+    bool end(bool keep) override {
+        if (keep) kept.emplace_back(name_, bytes_);
+        return true;
+    }
+    void discard() override { kept.clear(); }
+
+private:
+    std::string name_, bytes_;
+};
+
+std::vector<std::string> Extracted(const ExtractResult& r) {
+    std::vector<std::string> names;
+    for (const ExtractNote& n : r.notes)
+        if (n.kind == ExtractNote::Extracted) names.push_back(n.name);
+    return names;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+}  // namespace
+
+// mixed_lh0_lh1 holds JRA#UMAJ.DAT stored, which libarchive hands on, then JRA#DEN1.DAT in
+// -lh1-, which it cannot decode: liblhasa starts again from the first file, and what
+// libarchive gave must not come out a second time.
+TEST(DecodeArchive, LiblhasaTakesOverAfterLibarchiveHandedOnTheFirstFile) {
+    const std::string bytes = ReadFile(kLzh + "mixed_lh0_lh1.lzh");
+    ASSERT_EQ(bytes.substr(2, 5), "-lh0-") << "the fixture's first file is no longer stored";
+    ASSERT_NE(bytes.find("-lh1-"), std::string::npos) << "the fixture's second file is no longer -lh1-";
+    const std::vector<std::string> both = {"JRA#UMAJ.DAT", "JRA#DEN1.DAT"};
+
+    KeptInOrder sink;
+    ExtractResult r = DecodeArchive(bytes, sink);
+    EXPECT_EQ(r.code, kUnlhaOk);
+    EXPECT_EQ(r.decodedBy, LzhDecoder::Lhasa);
+    EXPECT_EQ(Extracted(r), both);
+    using Kept = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(sink.kept, (Kept{{"JRA#UMAJ.DAT", kHorsesContent}, {"JRA#DEN1.DAT", CardContent()}}));
+
+    // A prediction run's files in memory.
+    MeetingFiles files;
+    r = ExtractMeetingFiles(kLzh + "mixed_lh0_lh1.lzh", files);
+    EXPECT_EQ(r.code, kUnlhaOk);
+    EXPECT_EQ(Extracted(r), both);
+    EXPECT_TRUE(files.hasHorses && files.hasRaceCard);
+    EXPECT_EQ(files.horses, kHorsesContent);
+    EXPECT_EQ(files.raceCard, CardContent());
+
+    // The archive command, into a folder: each file once, under its name, no temporary left.
+    TempDir dest;
+    std::string out;
+    EXPECT_EQ(RunUnlha("e " + Quote(kLzh + "mixed_lh0_lh1") + " " + Quote(dest.str() + "/"), &out), kUnlhaOk) << out;
+    EXPECT_EQ(Names(dest.path), (std::set<std::string>{"JRA#DEN1.DAT", "JRA#UMAJ.DAT"}));
+    EXPECT_EQ(ReadFile(dest.path / "JRA#UMAJ.DAT"), kHorsesContent);
+    EXPECT_EQ(ReadFile(dest.path / "JRA#DEN1.DAT"), CardContent());
+    for (const std::string& name : both) EXPECT_EQ(Count(out, name), 1u) << name << " in: " << out;
+}
+
+// crc_mixed: the same archive with a byte of the -lh1- data flipped. libarchive hands on
+// the stored file and gives up; liblhasa decodes the second file to the wrong bytes, which
+// only its CRC tells.
+TEST(DecodeArchive, ADamagedFileAfterTheTakeOverIsDamageAndNothingComesOut) {
+    const std::string bytes = ReadFile(kLzh + "crc_mixed.lzh");
+    KeptInOrder sink;
+    ExtractResult r = DecodeArchive(bytes, sink);
+    EXPECT_EQ(r.code, kUnlhaArchiveDamaged);
+    EXPECT_EQ(r.decodedBy, LzhDecoder::Lhasa);
+    EXPECT_TRUE(sink.kept.empty());
+    EXPECT_TRUE(Extracted(r).empty());
+    ASSERT_EQ(r.notes.size(), 1u);
+    EXPECT_EQ(r.notes[0].kind, ExtractNote::Damaged);
+    EXPECT_EQ(r.notes[0].name, "JRA#DEN1.DAT");
+
+    MeetingFiles files;
+    EXPECT_EQ(ExtractMeetingFiles(kLzh + "crc_mixed.lzh", files).code, kUnlhaArchiveDamaged);
+    EXPECT_FALSE(files.hasHorses || files.hasRaceCard);
+    EXPECT_TRUE(files.horses.empty() && files.raceCard.empty());
+
+    TempDir dest;
+    WriteFile(dest.path / "JRA#UMAJ.DAT", "old");
+    std::string out;
+    EXPECT_EQ(RunUnlha("e " + Quote(kLzh + "crc_mixed") + " " + Quote(dest.str() + "/"), &out), kUnlhaArchiveDamaged);
+    EXPECT_EQ(Names(dest.path), std::set<std::string>{"JRA#UMAJ.DAT"}) << out;
+    EXPECT_EQ(ReadFile(dest.path / "JRA#UMAJ.DAT"), "old");
+    EXPECT_EQ(Count(out, ToSjis(u"展開\n")), 0u) << out;
+}
+
+// liblhasa passes over bytes before the first header it recognises, as the program of a
+// self-extracting archive. A first header damaged in its method name is such a header it
+// does not recognise: the archive is damaged, not one of the files after it.
+TEST(DecodeArchive, AFirstHeaderDamagedInItsMethodIsDamageNotAShorterArchive) {
+    const std::string good = ReadFile(kLzh + "m_lh1_l0.lzh");   // Card.DAT in -lh1-, horses.dat stored
+    struct Case { std::string bytes, what; int want; };
+    std::vector<Case> cases;
+    for (size_t at : {2, 3, 4, 6}) {   // "-lh1-": all but the digit
+        std::string b = good;
+        b[at] = char(b[at] ^ 0xFF);
+        cases.push_back({b, "method byte " + std::to_string(at), kUnlhaArchiveDamaged});
+    }
+    cases.push_back({std::string(300, 'x') + good, "text before the archive", kUnlhaArchiveDamaged});
+    cases.push_back({"MZ" + std::string(300, 'x') + good, "a self-extracting program", kUnlhaOk});
+    for (const Case& c : cases) {
+        for (LzhDecoder decoder : {LzhDecoder::Auto, LzhDecoder::Lhasa}) {
+            KeptInOrder sink;
+            ExtractResult r = DecodeArchive(c.bytes, sink, decoder);
+            EXPECT_EQ(r.code, c.want) << c.what << ", decoder " << int(decoder);
+            if (c.want == kUnlhaOk) EXPECT_EQ(sink.kept.size(), 2u) << c.what;
+            else EXPECT_TRUE(sink.kept.empty()) << c.what << ", decoder " << int(decoder);
+        }
+    }
+}
