@@ -112,6 +112,53 @@ TEST(AddArchive, ReplacesAnArchiveOfTheSameKeyOnlyWhenAsked) {
     EXPECT_EQ(ReadAll(f.app / "JraData/9805175.LZH"), ReadAll(file));
 }
 
+TEST(AddArchive, RefusesAFullLengthArchiveWithOneByteFlippedAndKeepsTheOneThere) {
+    // The sample's 9805175.lzh: two level-1 headers of 44 bytes (base header 0-38 under
+    // its checksum, then the extended header 39-43 with the header's CRC), each followed
+    // by its -lh5- data; the end-of-archive byte last.
+    //   0  JRA#DEN1.DAT header   44  its data   1480  JRA#UMAJ.DAT header   1524  its data
+    const std::string good = ReadAll(fs::path(ZENK_SAMPLE) / "JraData/9805175.lzh");
+    ASSERT_EQ(good.size(), 14515u);
+    ASSERT_EQ(good.substr(2, 5), "-lh5-");
+    ASSERT_EQ(good.substr(1482, 5), "-lh5-");
+    // Already in JraData under the same key: another meeting's archive, to be kept.
+    const std::string there = ReadAll(fs::path(ZENK_SAMPLE) / "JraData/9805165.lzh");
+    struct Case { size_t at; const char* what; AddStatus want; };
+    for (auto [at, what, want] : std::vector<Case>{
+             {3, "a letter of the first header's method", AddStatus::NotArchive},
+             {16, "the first header's time stamp, under the header's checksum", AddStatus::NotArchive},
+             {26, "a letter of the first stored name", AddStatus::NotArchive},
+             // The CRC of a level-1 header guards the same bytes as its checksum, which
+             // both decoders check; libarchive does not check the CRC as well. Every
+             // field and every byte of data is as packed, and each file's own CRC matches:
+             // the meeting comes out exactly as it went in.
+             {40, "the first header's CRC", AddStatus::Replaced},
+             {760, "the first file's data", AddStatus::NotArchive},
+             {1484, "a letter of the last header's method", AddStatus::NotArchive},
+             {8000, "the last file's data", AddStatus::NotArchive},
+             {14513, "the last byte of the last file's data", AddStatus::NotArchive},
+             {14514, "the end-of-archive byte, now a header cut short", AddStatus::NotArchive},
+         }) {
+        Folders f;
+        std::ofstream(f.app / "JraData/9805175.lzh", std::ios::binary) << there;
+        std::string flipped = good;
+        flipped[at] = char(flipped[at] ^ 0xFF);
+        const std::string file = f.write("9805175.lzh", flipped);
+
+        AddResult checked = CheckArchive(file, f.app.string());   // what the window asks first
+        AddResult r = AddArchive(file, f.app.string(), true);
+        EXPECT_EQ(r.status, want) << what << ": " << ToUtf8(r.reason);
+        EXPECT_EQ(checked.status, want == AddStatus::Replaced ? AddStatus::Exists : want) << what;
+        EXPECT_EQ(f.jraData(), std::vector<std::string>{"9805175.lzh"}) << what;
+        if (want == AddStatus::Replaced) {
+            EXPECT_EQ(ReadAll(f.app / "JraData/9805175.lzh"), flipped) << what;
+            continue;
+        }
+        EXPECT_NE(r.reason.find(u"LZH アーカイブとして読めません"), std::u16string::npos) << what;
+        EXPECT_EQ(ReadAll(f.app / "JraData/9805175.lzh"), there) << what;
+    }
+}
+
 TEST(AddArchive, MakesAMissingJraDataAndLeavesAReadOnlyOneUntouched) {
     Folders f;
     fs::remove_all(f.app / "JraData");
