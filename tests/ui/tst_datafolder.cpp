@@ -62,6 +62,7 @@ private slots:
     void sampleCopyOpensApartFromTheUsersData();
     void archivesFromTheMenuAreCheckedAndReplacedOnlyOnYes();
     void droppedArchivesGoIntoJraData();
+    void damagedArchivesAreRefusedWithoutAskingToReplace();
     void deletionQuestionHasJapaneseButtons();
 };
 
@@ -192,6 +193,41 @@ void tst_datafolder::droppedArchivesGoIntoJraData() {
     QCOMPARE(dialog.lstJraData->count(), 5);
     for (int i = 0; i < dialog.lstJraData->count(); ++i)
         QCOMPARE(dialog.lstJraData->item(i)->checkState() == Qt::Checked, dialog.lstJraData->item(i)->text() == ticked);
+}
+
+void tst_datafolder::damagedArchivesAreRefusedWithoutAskingToReplace() {
+    QTemporaryDir dir;
+    const QString folder = SampleCopy(dir, QStringLiteral("app"));
+    const QStringList before = Entries(folder + QStringLiteral("/JraData"));
+    QFile sample(QStringLiteral(ZENK_SAMPLE "/JraData/9805175.lzh"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    const QByteArray good = sample.readAll();
+    // The sample's archive of full length, one byte flipped: in the first header's method,
+    // in the first file's data, in the last file's data.
+    QStringList files;
+    for (int at : {3, 760, 8000}) {
+        const QString sub = QStringLiteral("downloads/%1").arg(at);
+        QDir(dir.path()).mkpath(sub);
+        QFile f(dir.filePath(sub + QStringLiteral("/9805175.lzh")));
+        QByteArray bytes = good;
+        bytes[at] = char(bytes[at] ^ 0xFF);
+        QVERIFY(f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size());
+        files << f.fileName();
+    }
+    RecordingDialogs d;
+    d.answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};   // a question would replace
+    frmZenk form({folder, folder + QStringLiteral("/zenk.ini"), &d});
+    QVERIFY(form.Form_Load());
+    d.filesAnswer = files;
+    form.mnuFileAdd->trigger();
+
+    QCOMPARE(d.messages.size(), size_t(1));   // the refusals, and no question
+    QCOMPARE(d.messages[0].icon, QMessageBox::Warning);
+    QCOMPARE(d.messages[0].text.count(QStringLiteral("9805175.lzh: LZH アーカイブとして読めません")), 3);
+    QCOMPARE(Entries(folder + QStringLiteral("/JraData")), before);
+    QFile kept(folder + QStringLiteral("/JraData/9805175.lzh"));
+    QVERIFY(kept.open(QIODevice::ReadOnly));
+    QCOMPARE(kept.readAll(), good);
 }
 
 void tst_datafolder::deletionQuestionHasJapaneseButtons() {
