@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "folder/appfolder.h"
+#include "folder/findfolder.h"
 #include "folder/meetings.h"
 #include "folder/paths.h"
 #include "text/text.h"
@@ -43,18 +44,7 @@ void* LoadModule(const char* name, std::string& tried) {
     return nullptr;
 }
 
-std::string LastChosenFolder() {
-    // The window keeps it in its own settings store, under the window's name. Qt reads it,
-    // from a module loaded only now.
-    std::string tried;
-    void* module = LoadModule("zenk-cli-settings.so", tried);
-    using Setting = int (*)(const char*, const char*, char*, unsigned);
-    auto setting = module ? reinterpret_cast<Setting>(::dlsym(module, "zenk_setting")) : nullptr;
-    char value[4096];
-    const std::string key = std::string("Zenk/") + kDataFolderKey;
-    if (!setting || setting(SettingsFile("zenk").c_str(), key.c_str(), value, sizeof value) != 0) return {};
-    return value;
-}
+std::string LastChosenFolder() { return ReadLastFolder(LastFolderFile()).value_or(""); }
 
 bool TakeAppFolder(std::vector<std::string>& args, std::string& folder) {
     std::string option;
@@ -83,9 +73,10 @@ bool TakeAppFolder(std::vector<std::string>& args, std::string& folder) {
 }
 
 bool HasTables(const std::string& folder) {
-    std::vector<std::string> missing = MissingTables(folder);
+    const AppFolder app(folder);
+    std::vector<std::string> missing = app.missingTables();
     if (missing.empty()) return true;
-    std::cerr << "zenk-cli: " << ToUtf8(MissingTablesText(folder, missing)) << "\n";
+    std::cerr << "zenk-cli: " << ToUtf8(app.missingTablesText(missing)) << "\n";
     return false;
 }
 
@@ -106,7 +97,7 @@ int UsageError(const std::string& text, const char* usage) {
 
 std::vector<std::u16string> ArchiveNames(const std::string& appFolder) {
     std::vector<std::u16string> names;
-    for (const std::string& file : ArchiveFiles(appFolder)) names.push_back(FromUtf8(file));
+    for (const std::string& file : AppFolder(appFolder).archiveFiles()) names.push_back(FromUtf8(file));
     return names;
 }
 

@@ -32,10 +32,10 @@ std::string MessageLine(const std::u16string& text, const std::u16string& title)
 // The folder of the running executable.
 std::string ExecutableFolder();
 
-// The folder last chosen in the window, from the window's settings store; "" when none.
+// The folder last chosen in the window (ReadLastFolder); "" when none.
 std::string LastChosenFolder();
 
-// Loads one of zenk-cli's modules (zenk-cli-pdf.so, zenk-cli-settings.so); null when it
+// Loads one of zenk-cli's modules (zenk-cli-pdf.so); null when it
 // cannot, `tried` naming the file last looked for.
 void* LoadModule(const char* name, std::string& tried);
 

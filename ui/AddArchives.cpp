@@ -3,7 +3,8 @@
 #include <QFileInfo>
 #include <QUrl>
 
-#include "folder/addarchive.h"
+#include "folder/appfolder.h"
+#include "folder/names.h"
 #include "dialogs.h"
 #include "port.h"
 
@@ -18,22 +19,23 @@ QStringList DroppedArchives(const QMimeData* data) {
     QStringList files;
     if (!data || !data->hasUrls()) return files;
     for (const QUrl& url : data->urls())
-        if (url.isLocalFile() && url.toLocalFile().endsWith(QStringLiteral(".lzh"), Qt::CaseInsensitive))
+        if (url.isLocalFile() && url.toLocalFile().endsWith(QLatin1String(kArchiveExtension), Qt::CaseInsensitive))
             files << url.toLocalFile();
     return files;
 }
 
-int AddArchives(QWidget* parent, Dialogs& dialogs, const std::string& appFolder, const QStringList& files) {
+int AddArchives(QWidget* parent, Dialogs& dialogs, const AppFolder& app, const QStringList& files) {
     const QString title = QString::fromUtf16(kAppTitle);
     int taken = 0;
     QStringList refused;
     for (const QString& file : files) {
         const std::string path = file.toStdString();
-        AddResult r = CheckArchive(path, appFolder);
+        AddResult r = app.checkArchive(path);
         bool replace = false;
         if (r.status == AddStatus::Exists) {
             auto answer = dialogs.message(parent,
-                                          Q(r.key) + QStringLiteral(" のアーカイブは JraData にすでにあります。\n") +
+                                          Q(r.key) + QStringLiteral(" のアーカイブは ") + QLatin1String(kArchiveFolder) +
+                                              QStringLiteral(" にすでにあります。\n") +
                                               QFileInfo(file).fileName() + QStringLiteral(" で置き換えますか？"),
                                           title, QMessageBox::Question, QMessageBox::Yes | QMessageBox::No,
                                           QMessageBox::No);
@@ -43,7 +45,7 @@ int AddArchives(QWidget* parent, Dialogs& dialogs, const std::string& appFolder,
             refused << QFileInfo(file).fileName() + QStringLiteral(": ") + Q(r.reason);
             continue;
         }
-        r = AddArchive(path, appFolder, replace);
+        r = app.addArchive(path, replace);
         if (r.taken()) ++taken;
         else refused << QFileInfo(file).fileName() + QStringLiteral(": ") + Q(r.reason);
     }

@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFile>
 #include <QShowEvent>
 #include <algorithm>
 #include <cmath>
@@ -14,8 +13,9 @@
 #include "frmTORIKESI.h"
 #include "frmZenk.h"
 #include "fit.h"
+#include "folder/appfolder.h"
 #include "folder/meetings.h"
-#include "folder/paths.h"
+#include "folder/names.h"
 #include "port.h"
 #include "text/text.h"
 
@@ -39,7 +39,7 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const QString& captio
 
 // The archive's file name behind a list label, with the extension the list looks for.
 QString ArchiveFileOfLabel(const QString& label) {
-    return Q(LabelArchiveName(label.toStdU16String())) + QStringLiteral(".lzh");
+    return Q(LabelArchiveName(label.toStdU16String())) + QLatin1String(kArchiveExtension);
 }
 
 // The hourglass for one entry of a run or a deletion round.
@@ -132,7 +132,7 @@ void frmYosou::dropEvent(QDropEvent* e) {
     QStringList ticks;
     for (int i = 0; i < lstJraData->count(); ++i)
         if (ticked(i)) ticks << lstJraData->item(i)->text();
-    if (AddArchives(this, dialogs_, appFolder_, files) == 0) return;
+    if (AddArchives(this, dialogs_, AppFolder(appFolder_), files) == 0) return;
     Form_Load();
     for (int i = 0; i < lstJraData->count(); ++i)
         if (ticks.contains(lstJraData->item(i)->text())) lstJraData->item(i)->setCheckState(Qt::Checked);
@@ -160,7 +160,7 @@ std::optional<std::u16string> frmYosou::entryKey(int row, const QString& refusal
     if (std::optional<std::u16string> key = LabelArchiveKey(label.toStdU16String())) return key;
     // Its first 7 characters could be another meeting's key: that archive is not touched.
     Ask(dialogs_, this,
-        QStringLiteral("JraData の ") + ArchiveFileOfLabel(label) +
+        QLatin1String(kArchiveFolder) + QStringLiteral(" の ") + ArchiveFileOfLabel(label) +
             QStringLiteral(" は、名前が日付6桁と競馬場の番号1桁の7文字ではないため、") + refusal,
         QMessageBox::Warning);
     return std::nullopt;
@@ -223,8 +223,9 @@ void frmYosou::cmdTorikesi_Click() {
 
 void frmYosou::cmdDel_Click() {
     setBusy(true);
-    const std::string folder = JoinPath(appFolder_, "JraData");
-    for (int i = 0; i < lstJraData->count(); ++i) {
+    const AppFolder app(appFolder_);
+    bool busy = false;   // a run holds the folder: the round stops at the first refusal
+    for (int i = 0; i < lstJraData->count() && !busy; ++i) {
         {
             Hourglass hourglass;
             if (ticked(i)) {
@@ -232,8 +233,11 @@ void frmYosou::cmdDel_Click() {
                     auto answer = Ask(dialogs_, this, lstJraData->item(i)->text() + QStringLiteral("を削除します。"),
                                       QMessageBox::NoIcon, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
                     // A file removed from outside meanwhile is simply gone already.
-                    if (answer == QMessageBox::Yes)
-                        QFile::remove(QString::fromStdString(FindNoCase(folder, ToUtf8(*key) + ".lzh")));
+                    if (answer == QMessageBox::Yes) {
+                        const RemoveResult removed = app.removeArchive(*key);
+                        busy = removed.status == RemoveStatus::Busy;
+                        if (!removed.removed()) Ask(dialogs_, this, Q(removed.reason), QMessageBox::Warning);
+                    }
                 }
             }
         }

@@ -9,6 +9,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPrinter>
@@ -24,6 +25,7 @@
 #include "AddArchives.h"
 #include "ZenkPrint.h"
 #include "folder/appfolder.h"
+#include "folder/findfolder.h"
 #include "fonts.h"
 #include "fit.h"
 #include "frmAbout.h"
@@ -432,19 +434,21 @@ void frmZenk::setAppFolder(const QString& folder, bool remember) {
     dialogs_->setHelpFolders({options_.appFolder, QCoreApplication::applicationDirPath(),
                               QCoreApplication::applicationDirPath() + QStringLiteral("/../share/zenk")});
     lblFolder->setText(QStringLiteral("データフォルダー: ") + QDir::toNativeSeparators(options_.appFolder));
-    if (remember) {
-        QSettings store(options_.settingsFile, QSettings::IniFormat);
-        store.setValue(QStringLiteral("Zenk/") + QLatin1String(kDataFolderKey), options_.appFolder);
-        store.sync();
-    }
+    if (remember) WriteLastFolder(lastFolderFile(), options_.appFolder.toStdString());
     if (splitter_) RefreshFileList();   // at start-up the list is built by Form_Load
+}
+
+std::string frmZenk::lastFolderFile() const {
+    if (!options_.lastFolderFile.isEmpty()) return options_.lastFolderFile.toStdString();
+    return LastFolderFile(QFileInfo(options_.settingsFile).absolutePath().toStdString());
 }
 
 bool frmZenk::CheckDataFolder() {
     for (;;) {
-        std::vector<std::string> missing = MissingTables(options_.appFolder.toStdString());
+        const AppFolder app = folder();
+        std::vector<std::string> missing = app.missingTables();
         if (missing.empty()) return true;
-        QString text = QString::fromStdU16String(MissingTablesText(options_.appFolder.toStdString(), missing)) +
+        QString text = QString::fromStdU16String(app.missingTablesText(missing)) +
                        QStringLiteral("\n\n基準表のある別のフォルダーを選ぶか、付属のサンプルのコピーを開いてください。");
         QStringList buttons{QStringLiteral("フォルダーを選ぶ(&F)..."), QStringLiteral("サンプルを開く(&S)"),
                             QStringLiteral("このまま続ける(&C)")};
@@ -476,12 +480,12 @@ void frmZenk::mnuFileFolder_Click() {
 
 void frmZenk::mnuFileAdd_Click() {
     QStringList files = dialogs_->chooseFiles(this, QStringLiteral("アーカイブの追加"), QDir::homePath(),
-                                              QStringLiteral("LZH アーカイブ (*.lzh *.LZH)"));
+                                              QStringLiteral("LZH アーカイブ (*%1 *%2)").arg(QLatin1String(kArchiveExtension), QString::fromLatin1(kArchiveExtension).toUpper()));
     if (!files.isEmpty()) AddArchiveFiles(files);
 }
 
 int frmZenk::AddArchiveFiles(const QStringList& files) {
-    int taken = AddArchives(this, *dialogs_, appFolder_, files);
+    int taken = AddArchives(this, *dialogs_, folder(), files);
     if (taken > 0)
         statusBar()->showMessage(QStringLiteral("アーカイブを %1 件追加しました。「予想(Y)」で予想できます。").arg(taken), 10000);
     RefreshFileList();
@@ -504,8 +508,9 @@ void frmZenk::dropEvent(QDropEvent* e) {
 void frmZenk::RefreshFileList() {
     txtW->clear();
     txtK->clear();
-    RecoverReportsIfIdle(appFolder_);   // a cut-off run's reports, settled before they are listed
-    ResultFiles_ = FindResultFiles(appFolder_);
+    const AppFolder app = folder();
+    app.settleLeftovers();   // a cut-off run's reports, settled before they are listed
+    ResultFiles_ = app.resultFiles();
     QStringList labels;
     labels.reserve(qsizetype(ResultFiles_.size()));
     for (const ZenkFile& entry : ResultFiles_) labels << Q(MeetingLabel(entry.name));
@@ -548,8 +553,10 @@ void frmZenk::mnuFileDel_Click() {
     // Only the line's own meeting: a label can begin with another meeting's key.
     const ZenkFile entry = ResultFiles_[size_t(row)];
     if (LabelNamesEntry(label.toStdU16String(), entry)) {
-        for (const std::string& path : {entry.WFile, entry.KFile})
-            if (!path.empty()) QFile::remove(QString::fromStdString(path));   // a file that stays reappears
+        // Under the folder's run lock: a run on the folder (zenk-cli predict) keeps it.
+        const RemoveResult removed = folder().removeReports(entry.name);
+        if (!removed.removed())
+            dialogs_->message(this, Q(removed.reason), AppTitle(), QMessageBox::Warning);
     }
     RefreshFileList();
 }

@@ -17,6 +17,7 @@
 #include "CHSplitter.h"
 #include "ReportPane.h"
 #include "dialogs.h"
+#include "folder/appfolder.h"
 #include "folder/meetings.h"
 
 namespace zenk {
@@ -40,6 +41,9 @@ struct ZenkOptions {
     Dialogs* dialogs = nullptr;
     QString bundledSample{};  // the sample folder that comes with the program ("" if none)
     QString sampleCopy{};     // where a copy of it is opened for the user
+    // Where the folder chosen in the window is kept for the next start and for zenk-cli
+    // (LastFolderFile); "" for zenk/last-folder beside the settings store.
+    QString lastFolderFile{};
 };
 
 class frmZenk;
@@ -75,8 +79,10 @@ public:
 
     // The application folder with exactly one trailing separator; every data path starts here.
     const std::string& appFolder() const { return appFolder_; }
-    // Works on another folder from now on and rebuilds the list; `remember` keeps it in the
-    // settings store, where the next start (and zenk-cli) finds it.
+    // The folder's owner: every path under it and every change of its files.
+    AppFolder folder() const { return AppFolder(appFolder_); }
+    // Works on another folder from now on and rebuilds the list; `remember` keeps it as the
+    // folder last chosen, where the next start (and zenk-cli) finds it.
     void setAppFolder(const QString& folder, bool remember);
     // Tells the user when the folder lacks reference tables, and offers another folder or
     // a copy of the bundled sample. True when the folder in use then has all three.
@@ -160,6 +166,7 @@ private:
     void buildMenus();
     void Form_Unload();
     ReportPane* focusedPane() const;
+    std::string lastFolderFile() const;
 
     ZenkOptions options_;
     std::string appFolder_;

@@ -6,10 +6,10 @@
 #include <QStandardPaths>
 #include <QTimer>
 
-#include <QSettings>
-
+#include "LastFolder.h"
 #include "SingleInstance.h"
-#include "folder/appfolder.h"
+#include "folder/findfolder.h"
+#include "folder/names.h"
 #include "dialogs.h"
 #include "fonts.h"
 #include "frmYosou.h"
@@ -27,9 +27,11 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption appFolder(QStringLiteral("app-folder"),
-                                 QStringLiteral("The application folder (JraData, WFILE, KFILE and the tables). "
-                                                "Without it: the executable's folder when it holds KIJUN.DAT, "
-                                                "else the folder last chosen, else ~/.local/share/zenk."),
+                                 QStringLiteral("The application folder (%1, %2, %3 and the tables). "
+                                                "Without it: the executable's folder when it holds %4, "
+                                                "else the folder last chosen, else ~/.local/share/zenk.")
+                                     .arg(QLatin1String(zenk::kArchiveFolder), QLatin1String(zenk::kWReportFolder),
+                                          QLatin1String(zenk::kKReportFolder), QLatin1String(zenk::kKijunTable)),
                                  QStringLiteral("DIR"));
     // For timing the start-up: the window closes as soon as it has been drawn.
     QCommandLineOption quitWhenShown(QStringLiteral("quit-when-shown"), QStringLiteral("Close once drawn."));
@@ -42,9 +44,8 @@ int main(int argc, char** argv) {
     if (instance.handOff()) return 0;
 
     const QString settings = QString::fromStdString(zenk::SettingsFile(appName.toStdString()));
-    const QString lastChosen = QSettings(settings, QSettings::IniFormat)
-                                   .value(QStringLiteral("Zenk/") + QLatin1String(zenk::kDataFolderKey))
-                                   .toString();
+    const std::string lastFolderFile = zenk::LastFolderFile();
+    const QString lastChosen = zenk::LastChosenFolder(lastFolderFile, settings);
     const zenk::FolderChoice folder = zenk::FindAppFolder(
         {parser.value(appFolder).toStdString(), QCoreApplication::applicationDirPath().toStdString(),
          parser.isSet(appFolder) ? std::string() : lastChosen.toStdString(), ""});
@@ -52,7 +53,8 @@ int main(int argc, char** argv) {
         QCoreApplication::applicationDirPath().toStdString(), ZENK_SAMPLE_SOURCE));
     zenk::ScratchCollection scratches;   // the session's scratches: kept until the end, never saved
     zenk::frmZenk window({QString::fromStdString(folder.folder), settings, nullptr, sample,
-                          QString::fromStdString(zenk::PerUserSampleFolder())});
+                          QString::fromStdString(zenk::PerUserSampleFolder()),
+                          QString::fromStdString(lastFolderFile)});
     instance.onComeForward([&window] { zenk::BringForward(&window); });
     zenk::InstallPredictionDialog(window, scratches);
     if (!window.Form_Load()) return 1;

@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "folder/appfolder.h"
 #include "folder/meetings.h"
+#include "folder/names.h"
 #include "folder/paths.h"
 #include "predict/run.h"
 #include "text/text.h"
@@ -20,6 +22,8 @@ namespace fs = std::filesystem;
 
 namespace zenk {
 namespace {
+
+std::u16string CannotCopyText() { return NameText(kArchiveFolder) + u" にコピーできません。"; }
 
 std::string BaseName(const std::string& path) {
     size_t slash = path.rfind(kSep);
@@ -84,7 +88,7 @@ bool RenameNew(const std::string& from, const std::string& to) {
 // The archive of `key` already in JraData, any letter case; "" when there is none.
 std::string ExistingArchive(const std::string& appFolder, const std::u16string& key) {
     for (const std::string& file : ArchiveFiles(appFolder))
-        if (SameKey(RemoveExtension(FromUtf8(file)), key)) return JoinPath(JoinPath(appFolder, "JraData"), file);
+        if (SameKey(RemoveExtension(FromUtf8(file)), key)) return JoinPath(AppFolder(appFolder).archiveFolder(), file);
     return {};
 }
 
@@ -95,22 +99,23 @@ AddResult CheckName(const std::string& file, const std::string& appFolder) {
     const std::string name = BaseName(file);
     const size_t dot = name.rfind('.');
     r.key = FromUtf8(dot == std::string::npos ? name : name.substr(0, dot));
-    const std::string jraData = JoinPath(appFolder, "JraData");
-    if (dot == std::string::npos || strcasecmp(name.c_str() + dot, ".lzh") != 0 || !IsValidArchiveKey(r.key)) {
+    const std::string jraData = AppFolder(appFolder).archiveFolder();
+    if (dot == std::string::npos || strcasecmp(name.c_str() + dot, kArchiveExtension) != 0 || !IsValidArchiveKey(r.key)) {
         r.status = AddStatus::BadName;
-        r.reason = u"ファイル名がアーカイブキー（開催日 6 桁と場所 1 桁の 7 文字）に .lzh を付けた形ではありません。";
+        r.reason = u"ファイル名がアーカイブキー（開催日 6 桁と場所 1 桁の 7 文字）に " + NameText(kArchiveExtension) +
+                   u" を付けた形ではありません。";
         return r;
     }
     r.target = ExistingArchive(appFolder, r.key);
     std::error_code ec;
     if (!r.target.empty() && fs::equivalent(file, r.target, ec)) {
         r.status = AddStatus::AlreadyThere;
-        r.reason = u"JraData にあるアーカイブそのものです。";
+        r.reason = NameText(kArchiveFolder) + u" にあるアーカイブそのものです。";
         return r;
     }
     if (!r.target.empty()) {
         r.status = AddStatus::Exists;
-        r.reason = u"同じキーのアーカイブが JraData にあります。";
+        r.reason = u"同じキーのアーカイブが " + NameText(kArchiveFolder) + u" にあります。";
         return r;
     }
     r.target = JoinPath(jraData, name);
@@ -152,7 +157,7 @@ AddResult CheckCopy(const std::string& file, AddResult r, const std::string& cop
         struct stat st;
         bool readable = access(file.c_str(), R_OK) == 0 && stat(file.c_str(), &st) == 0 && S_ISREG(st.st_mode);
         r.status = readable ? AddStatus::CopyFailed : AddStatus::Unreadable;
-        r.reason = readable ? u"JraData にコピーできません。" : u"ファイルを読めません。";
+        r.reason = readable ? CannotCopyText() : u"ファイルを読めません。";
         return r;
     }
     return Classified(r, CheckContent(copy));
@@ -170,16 +175,16 @@ AddResult AddArchive(const std::string& file, const std::string& appFolder, bool
     AddResult r = CheckName(file, appFolder);
     if (r.status == AddStatus::Exists && replace) r.status = AddStatus::Replaced;
     if (r.status != AddStatus::Added && r.status != AddStatus::Replaced) return r;
-    const std::string jraData = JoinPath(appFolder, "JraData");
+    const std::string jraData = AppFolder(appFolder).archiveFolder();
     std::error_code ec;
     fs::create_directories(jraData, ec);
     StagingFolder staging(jraData);
     if (staging.path().empty()) {
         r.status = AddStatus::CopyFailed;
-        r.reason = u"JraData にコピーできません。";
+        r.reason = CannotCopyText();
         return r;
     }
-    const std::string copy = JoinPath(staging.path(), "archive.lzh");
+    const std::string copy = JoinPath(staging.path(), std::string("archive") + kArchiveExtension);
     r = CheckCopy(file, r, copy);
     if (!r.taken()) return r;
     bool moved = r.status == AddStatus::Replaced ? rename(copy.c_str(), r.target.c_str()) == 0
@@ -187,7 +192,7 @@ AddResult AddArchive(const std::string& file, const std::string& appFolder, bool
     if (!moved) {
         bool exists = r.status == AddStatus::Added && errno == EEXIST;
         r.status = exists ? AddStatus::Exists : AddStatus::CopyFailed;
-        r.reason = exists ? u"同じキーのアーカイブが JraData にあります。" : u"JraData にコピーできません。";
+        r.reason = exists ? u"同じキーのアーカイブが " + NameText(kArchiveFolder) + u" にあります。" : CannotCopyText();
     }
     return r;
 }

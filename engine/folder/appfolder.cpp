@@ -1,10 +1,13 @@
 #include "folder/appfolder.h"
 
-#include <cstdlib>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 #include "folder/paths.h"
+#include "report/reportfiles.h"
 #include "text/text.h"
 
 namespace fs = std::filesystem;
@@ -17,101 +20,112 @@ bool IsFolder(const std::string& path) {
     return !path.empty() && fs::is_directory(path, ec);
 }
 
-bool HasFile(const std::string& folder, const char* name) {
-    std::error_code ec;
-    return fs::is_regular_file(FindNoCase(folder, name), ec);
-}
-
-std::string Absolute(const std::string& path) {
-    std::error_code ec;
-    fs::path p = fs::absolute(path, ec);
-    if (ec) return path;
-    std::string text = p.lexically_normal().string();
-    while (text.size() > 1 && text.back() == kSep) text.pop_back();
-    return text;
-}
-
-// An XDG base folder: the variable when it holds an absolute path, else ~/<fallback>.
-std::string BaseFolder(const char* variable, const char* fallback) {
-    const char* value = std::getenv(variable);
-    if (value && value[0] == '/') return value;
-    const char* home = std::getenv("HOME");
-    return JoinPath(home && home[0] ? home : "/tmp", fallback);
+// Removes the file; one already gone counts as removed. "" when it is gone, else why not.
+std::u16string RemoveFile(const std::string& path) {
+    if (std::remove(path.c_str()) == 0 || errno == ENOENT) return {};
+    const int error = errno;
+    return FromUtf8(path) + u" を削除できませんでした。\n" + FromUtf8(std::strerror(error));
 }
 
 }  // namespace
 
-FolderChoice FindAppFolder(const FolderClues& clues) {
-    if (!clues.option.empty()) return {Absolute(clues.option), FolderSource::Option};
-    if (IsFolder(clues.executable) && HasFile(clues.executable, "KIJUN.DAT"))
-        return {Absolute(clues.executable), FolderSource::Executable};
-    if (IsFolder(clues.lastChosen)) return {Absolute(clues.lastChosen), FolderSource::Chosen};
-    std::string perUser = clues.perUser.empty() ? PerUserFolder() : clues.perUser;
-    MakeDataFolders(perUser);
-    return {Absolute(perUser), FolderSource::PerUser};
+AppFolder::AppFolder(std::string folder) : path_(std::move(folder)) {
+    while (path_.size() > 1 && path_.back() == kSep) path_.pop_back();
 }
 
-std::string PerUserFolder() { return JoinPath(BaseFolder("XDG_DATA_HOME", ".local/share"), "zenk"); }
+std::string AppFolder::archiveFolder() const { return JoinPath(path_, kArchiveFolder); }
 
-std::string PerUserSampleFolder() {
-    return JoinPath(BaseFolder("XDG_DATA_HOME", ".local/share"), "zenk-sample");
+std::string AppFolder::archivePath(std::u16string_view key) const {
+    return FindNoCase(archiveFolder(), ToUtf8(std::u16string(key)) + kArchiveExtension);
 }
 
-std::string SettingsFile(const std::string& appName) {
-    return JoinPath(BaseFolder("XDG_CONFIG_HOME", ".config"), appName + ".ini");
-}
+std::string AppFolder::reportFolderW() const { return JoinPath(path_, kWReportFolder); }
 
-std::string BundledSampleFolder(const std::string& executableFolder, const std::string& fallback) {
-    std::string installed = JoinPath(executableFolder, "../share/zenk/sample");
-    if (HasFile(installed, "KIJUN.DAT")) return Absolute(installed);
-    if (HasFile(fallback, "KIJUN.DAT")) return Absolute(fallback);
-    return {};
-}
+std::string AppFolder::reportFolderK() const { return JoinPath(path_, kKReportFolder); }
 
-bool MakeDataFolders(const std::string& folder) {
+ReportPaths AppFolder::reportPaths(std::u16string_view key) const { return ReportPathsFor(path_, key); }
+
+std::string AppFolder::tablePath(std::string_view name) const { return FindNoCase(path_, name); }
+
+std::string AppFolder::lockPath() const { return RunLock::LockPath(path_); }
+
+bool AppFolder::makeFolders() const {
     bool ok = true;
-    for (const char* sub : {"JraData", "WFILE", "KFILE"}) {
+    for (const std::string& sub : {archiveFolder(), reportFolderW(), reportFolderK()}) {
         std::error_code ec;
-        fs::create_directories(JoinPath(folder, sub), ec);
-        ok = ok && IsFolder(JoinPath(folder, sub));
+        fs::create_directories(sub, ec);
+        ok = ok && IsFolder(sub);
     }
     return ok;
 }
 
-std::vector<std::string> MissingTables(const std::string& folder) {
+std::vector<std::string> AppFolder::missingTables() const {
     std::vector<std::string> missing;
-    for (const char* name : kTableNames)
-        if (!HasFile(folder, name)) missing.push_back(name);
+    for (const char* name : kTableNames) {
+        std::error_code ec;
+        if (!fs::is_regular_file(tablePath(name), ec)) missing.push_back(name);
+    }
     return missing;
 }
 
-std::u16string MissingTablesText(const std::string& folder, const std::vector<std::string>& missing) {
-    std::u16string names;
+std::u16string AppFolder::missingTablesText(const std::vector<std::string>& missing) const {
+    std::u16string names, all;
     for (const std::string& name : missing) {
         if (!names.empty()) names += u"、";
         names += FromUtf8(name);
     }
-    const std::u16string where = FromUtf8(folder);
-    return u"データフォルダー " + where + u" に基準表 " + names +
-           u" がありません。\n基準表 KIJUN.DAT、ZENK.DAT、KISYU.DAT はデータフォルダーの直下に置いてください。"
-           u"\n予想する LZH アーカイブはその中の JraData フォルダーに入れます。";
+    for (const char* name : kTableNames) {
+        if (!all.empty()) all += u"、";
+        all += NameText(name);
+    }
+    return u"データフォルダー " + FromUtf8(path_) + u" に基準表 " + names + u" がありません。\n基準表 " + all +
+           u" はデータフォルダーの直下に置いてください。\n予想する LZH アーカイブはその中の " +
+           NameText(kArchiveFolder) + u" フォルダーに入れます。";
 }
 
-bool OpenSampleCopy(const std::string& sample, const std::string& target) {
-    if (HasFile(target, "KIJUN.DAT")) return true;
-    if (!IsFolder(sample)) return false;
-    std::error_code ec;
-    fs::create_directories(target, ec);
-    fs::copy(sample, target, fs::copy_options::recursive | fs::copy_options::skip_existing, ec);
-    if (ec) return false;
-    // The copy is the user's to predict in, whatever the permissions of the installed files.
-    for (const auto& entry : fs::recursive_directory_iterator(target, ec)) {
-        std::error_code ignored;
-        fs::permissions(entry.path(), entry.is_directory() ? fs::perms::owner_all
-                                                           : fs::perms::owner_read | fs::perms::owner_write,
-                        fs::perm_options::add, ignored);
-    }
-    return MakeDataFolders(target) && MissingTables(target).empty();
+std::vector<std::string> AppFolder::archiveFiles() const { return ArchiveFiles(path_); }
+
+std::vector<ZenkFile> AppFolder::resultFiles() const { return FindResultFiles(path_); }
+
+std::u16string AppFolder::busyText() const {
+    return u"データフォルダー " + FromUtf8(path_) +
+           u" では予想を実行中です。予想が終わってからもう一度削除してください。";
+}
+
+AddResult AppFolder::checkArchive(const std::string& file) const { return CheckArchive(file, path_); }
+
+AddResult AppFolder::addArchive(const std::string& file, bool replace) const {
+    return AddArchive(file, path_, replace);
+}
+
+bool AppFolder::replaceReports(ReportStore& store, const ReportPaths& paths, std::string_view wBytes,
+                               std::string_view kBytes, std::u16string& error) const {
+    return ReplaceReports(store, paths.W, wBytes, paths.K, kBytes, error);
+}
+
+RemoveResult AppFolder::removeReports(std::u16string_view key, std::chrono::milliseconds patience) const {
+    RunLock held = lock(patience);
+    if (!held.held()) return {RemoveStatus::Busy, busyText()};
+    const ReportPaths before = reportPaths(key);
+    RecoverReports(before.W, before.K);
+    const ReportPaths paths = reportPaths(key);   // settling may have put another name in place
+    std::u16string reason = RemoveFile(paths.W);
+    if (std::u16string k = RemoveFile(paths.K); !k.empty()) reason += (reason.empty() ? u"" : u"\n") + k;
+    if (!reason.empty()) return {RemoveStatus::Failed, reason};
+    return {RemoveStatus::Removed, {}};
+}
+
+RemoveResult AppFolder::removeArchive(std::u16string_view key, std::chrono::milliseconds patience) const {
+    RunLock held = lock(patience);
+    if (!held.held()) return {RemoveStatus::Busy, busyText()};
+    if (std::u16string reason = RemoveFile(archivePath(key)); !reason.empty()) return {RemoveStatus::Failed, reason};
+    return {RemoveStatus::Removed, {}};
+}
+
+void AppFolder::settleLeftovers() const { RecoverReportsIfIdle(path_); }
+
+void AppFolder::settleLeftovers(const RunLock& held) const {
+    if (held.held()) RecoverAllReports(path_);
 }
 
 }  // namespace zenk

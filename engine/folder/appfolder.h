@@ -1,67 +1,103 @@
-// Which application folder a session works on, the same way for the window and the command
-// line, and what the user is told when that folder lacks its reference tables.
+// The application folder and everything done to it. The window and the command line ask
+// it for every path under the folder and go through it for every change of the folder's
+// files, so that a change made from one front end keeps to the folder's run lock like a
+// prediction running from the other.
+//
+//   <folder>/KIJUN.DAT, ZENK.DAT, KISYU.DAT   the reference tables
+//   <folder>/JraData/<key>.lzh                 the meetings' archives
+//   <folder>/WFILE/W<key>.dat                  each meeting's W report
+//   <folder>/KFILE/K<key>.dab                  each meeting's K report
+//   <folder>/.zenk-run.lock                    the run lock
+//
+// Names are matched without regard to letter case wherever they are looked up (data made
+// on DOS or Windows comes in any case).
 #pragma once
 
+#include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "folder/addarchive.h"
+#include "folder/meetings.h"
+#include "folder/names.h"
+#include "folder/runlock.h"
 
 namespace zenk {
 
-// The reference tables every prediction reads from the application folder.
-inline constexpr const char* kTableNames[] = {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"};
+class ReportStore;
 
-// The key, in the window's settings section, of the folder last chosen in the window.
-inline constexpr char kDataFolderKey[] = "DataFolder";
-
-// Where the folder came from, for the window's status line and for tests.
-enum class FolderSource { Option, Executable, Chosen, PerUser };
-
-struct FolderChoice {
-    std::string folder;        // absolute, without a trailing separator
-    FolderSource source = FolderSource::PerUser;
+enum class RemoveStatus {
+    Removed,   // gone (or already gone before)
+    Busy,      // a run holds the folder's lock; nothing was removed
+    Failed,    // a file could not be removed; `reason` names it
 };
 
-// What the rule looks at. Empty texts count as absent.
-struct FolderClues {
-    std::string option;        // --app-folder DIR
-    std::string executable;    // the executable's own folder
-    std::string lastChosen;    // the folder last chosen in the window
-    std::string perUser;       // PerUserFolder() unless a test says otherwise
+struct RemoveResult {
+    RemoveStatus status = RemoveStatus::Failed;
+    std::u16string reason;   // what to tell the user, in Japanese; "" when removed
+
+    bool removed() const { return status == RemoveStatus::Removed; }
 };
 
-// The rule: the option; else the executable's folder when it holds KIJUN.DAT (a portable
-// copy keeps working where it stands); else the folder last chosen, when it still exists;
-// else the per-user folder, which is made with JraData, WFILE and KFILE when it is missing.
-// Only the per-user folder is ever created.
-FolderChoice FindAppFolder(const FolderClues& clues);
+class AppFolder {
+public:
+    // How long a deletion waits for a run that holds the folder's lock: long enough for a
+    // command that only settles leftovers, short enough for a window that waits on it.
+    static constexpr std::chrono::milliseconds kRemovalPatience{500};
 
-// $XDG_DATA_HOME/zenk, or ~/.local/share/zenk.
-std::string PerUserFolder();
+    // `folder` as given (absolute or relative), any trailing separators dropped.
+    explicit AppFolder(std::string folder);
 
-// $XDG_DATA_HOME/zenk-sample: where a copy of the bundled sample is opened, apart from the
-// user's own data.
-std::string PerUserSampleFolder();
+    const std::string& path() const { return path_; }
 
-// The window's settings store: $XDG_CONFIG_HOME/<appName>.ini, or ~/.config/<appName>.ini.
-std::string SettingsFile(const std::string& appName);
+    // ---- Paths ----
+    std::string archiveFolder() const;                         // <folder>/JraData
+    std::string archivePath(std::u16string_view key) const;    // JraData/<key>.lzh, any case
+    std::string reportFolderW() const;                         // <folder>/WFILE
+    std::string reportFolderK() const;                         // <folder>/KFILE
+    ReportPaths reportPaths(std::u16string_view key) const;    // the rule of ReportPathsFor
+    std::string tablePath(std::string_view name) const;        // a reference table, any case
+    std::string lockPath() const;
 
-// The bundled sample folder: <prefix>/share/zenk/sample beside an installed executable,
-// else `fallback` (the source tree's sample of a build). "" when neither exists.
-std::string BundledSampleFolder(const std::string& executableFolder, const std::string& fallback);
+    // ---- What the folder holds ----
+    // Makes the folder with its archive and report folders. False when one could not be made.
+    bool makeFolders() const;
+    // The reference tables missing from the folder, by their names in kTableNames.
+    std::vector<std::string> missingTables() const;
+    // The Japanese explanation of missing tables: which are missing and where they belong.
+    std::u16string missingTablesText(const std::vector<std::string>& missing) const;
+    std::vector<std::string> archiveFiles() const;             // ArchiveFiles
+    std::vector<ZenkFile> resultFiles() const;                  // FindResultFiles
 
-// Makes JraData, WFILE and KFILE in `folder` (and the folder itself). False when one
-// could not be made.
-bool MakeDataFolders(const std::string& folder);
+    // ---- The run lock ----
+    // Waits up to `patience` for the folder's run lock; see held().
+    RunLock lock(std::chrono::milliseconds patience) const { return RunLock(path_, patience); }
+    // What a deletion says while a run holds the lock.
+    std::u16string busyText() const;
 
-// The reference tables missing from `folder` (names in any letter case count).
-std::vector<std::string> MissingTables(const std::string& folder);
+    // ---- Changes ----
+    AddResult checkArchive(const std::string& file) const;
+    AddResult addArchive(const std::string& file, bool replace) const;
+    // Puts a meeting's two new reports in place (ReplaceReports). The caller holds the lock.
+    bool replaceReports(ReportStore& store, const ReportPaths& paths, std::string_view wBytes,
+                        std::string_view kBytes, std::u16string& error) const;
+    // Removes both reports of the meeting `key`, under the run lock. A cut-off run's
+    // leftovers of that meeting are settled first, so that no kept old report returns later
+    // in place of the removed ones.
+    RemoveResult removeReports(std::u16string_view key,
+                               std::chrono::milliseconds patience = kRemovalPatience) const;
+    // Removes the archive of `key` from JraData, under the run lock.
+    RemoveResult removeArchive(std::u16string_view key,
+                               std::chrono::milliseconds patience = kRemovalPatience) const;
+    // Settles every meeting's leftovers of a cut-off run when no run holds the lock
+    // (RecoverReportsIfIdle); while one does, leaves them to it.
+    void settleLeftovers() const;
+    // The same under a lock the caller holds for a batch of runs (RecoverAllReports).
+    void settleLeftovers(const RunLock& held) const;
 
-// The Japanese explanation of missing tables: which are missing and where they belong.
-std::u16string MissingTablesText(const std::string& folder, const std::vector<std::string>& missing);
-
-// Copies the bundled sample into `target` unless `target` already holds KIJUN.DAT (an
-// earlier copy, perhaps with the user's own predictions in it, is kept as it is). Files
-// already in `target` are never overwritten. False when something could not be copied.
-bool OpenSampleCopy(const std::string& sample, const std::string& target);
+private:
+    std::string path_;
+};
 
 }  // namespace zenk

@@ -11,6 +11,7 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "folder/names.h"
 #include "folder/paths.h"
 #include "input/racecourse.h"
 #include "text/text.h"
@@ -105,7 +106,7 @@ bool IsValidArchiveKey(const std::u16string& key) {
 }
 
 std::vector<std::string> ArchiveFiles(const std::string& appFolder) {
-    std::vector<std::string> files = FilesWithExtension(JoinPath(appFolder, "JraData"), ".lzh");
+    std::vector<std::string> files = FilesWithExtension(JoinPath(appFolder, kArchiveFolder), kArchiveExtension);
     // Labels compare by code unit, as the prediction dialog's list has always shown them.
     std::stable_sort(files.begin(), files.end(), [](const std::string& a, const std::string& b) {
         return MeetingLabel(RemoveExtension(FromUtf8(a))) < MeetingLabel(RemoveExtension(FromUtf8(b)));
@@ -129,21 +130,21 @@ bool SameKey(std::u16string_view a, std::u16string_view b) {
 std::vector<ZenkFile> FindResultFiles(const std::string& appFolder) {
     std::vector<ZenkFile> entries;
     std::unordered_map<std::u16string, size_t> byKey;   // folded key -> entry
-    auto add = [&](const char* folderName, std::string_view ext, std::string ZenkFile::*path) {
+    auto add = [&](const char* folderName, std::string_view prefix, std::string_view ext, std::string ZenkFile::*path) {
         std::string folder = JoinPath(appFolder, folderName);
         std::map<std::u16string, std::vector<std::string>> twins;   // folded name -> names
         for (const std::string& file : FilesWithExtension(folder, ext))
             twins[Folded(FromUtf8(file))].push_back(file);
         for (const auto& [foldedName, names] : twins) {
             const std::string& file = ChooseAmongCaseTwins(folder, names);
-            std::u16string key = RemoveExtension(FromUtf8(file)).substr(1);
+            std::u16string key = RemoveExtension(FromUtf8(file)).substr(prefix.size());
             auto [slot, isNew] = byKey.try_emplace(Folded(key), entries.size());
             if (isNew) entries.push_back(ZenkFile{key, {}, {}});
             entries[slot->second].*path = JoinPath(folder, file);
         }
     };
-    add("WFILE", ".dat", &ZenkFile::WFile);
-    add("KFILE", ".dab", &ZenkFile::KFile);
+    add(kWReportFolder, kWReportPrefix, kWReportExtension, &ZenkFile::WFile);
+    add(kKReportFolder, kKReportPrefix, kKReportExtension, &ZenkFile::KFile);
     // Names begin with the meeting's date, so descending code-unit order puts the newest
     // meeting first.
     std::sort(entries.begin(), entries.end(),
@@ -156,10 +157,11 @@ namespace {
 // The report file names of a meeting, W first.
 std::array<std::u16string, 2> ReportNamesOf(std::u16string_view key) {
     const std::u16string k(key);
-    return {u"W" + k + u".dat", u"K" + k + u".dab"};
+    return {NameText(kWReportPrefix) + k + NameText(kWReportExtension),
+            NameText(kKReportPrefix) + k + NameText(kKReportExtension)};
 }
 
-constexpr const char* kReportFolders[] = {"WFILE", "KFILE"};
+constexpr const char* kReportFolders[] = {kWReportFolder, kKReportFolder};
 
 // Of the regular files among `names` in `folder`, the one that stands for the report;
 // `name` when there is none.

@@ -6,12 +6,13 @@
 
 #include <thread>
 
+#include "folder/names.h"
 #include "folder/paths.h"
 
 namespace zenk {
 
 std::string RunLock::LockPath(const std::string& appFolder) {
-    return JoinPath(appFolder, ".zenk-run.lock");
+    return JoinPath(appFolder, kRunLockFile);
 }
 
 RunLock::RunLock(const std::string& appFolder, std::chrono::milliseconds patience) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "input/datafile.h"
+#include "folder/names.h"
 #include "folder/paths.h"
 
 namespace zenk {
@@ -92,15 +93,15 @@ int16_t LoadKijun(KijunArray& table, const std::string& appFolder, const std::st
 }
 
 int16_t LoadZenk(ZenkArray& table, const std::string& appFolder, Host& host) {
-    return LoadRecords(table, FindNoCase(appFolder, "ZENK.DAT"), kZenkRecordSize,
-                       u"ZENK.DAT 読み込みエラー", host,
+    return LoadRecords(table, FindNoCase(appFolder, kZenkTable), kZenkRecordSize,
+                       NameText(kZenkTable) + u" 読み込みエラー", host,
                        [](ZenkData& e, std::string_view r) { ConvertZenk(e, r); });
 }
 
 int16_t LoadKisyu(KisyuArray& table, const std::string& appFolder, Host& host) {
-    const std::u16string errorText = u"KISYU.DAT 読み込みエラー";
+    const std::u16string errorText = NameText(kKisyuTable) + u" 読み込みエラー";
     std::string file;
-    if (ReadFileBytes(FindNoCase(appFolder, "KISYU.DAT"), file) != FileStatus::Ok) {
+    if (ReadFileBytes(FindNoCase(appFolder, kKisyuTable), file) != FileStatus::Ok) {
         LoadError(host, errorText);
         return 0;
     }

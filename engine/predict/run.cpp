@@ -8,6 +8,7 @@
 #include "report/horseline.h"
 #include "report/kreport.h"
 #include "report/layout.h"
+#include "folder/appfolder.h"
 #include "folder/meetings.h"
 #include "folder/paths.h"
 #include "input/racecard.h"
@@ -72,7 +73,7 @@ std::optional<RunState::TablesOrigin> TablesNow(const std::string& appFolder) {
     RunState::TablesOrigin origin;
     origin.folder = appFolder;
     size_t i = 0;
-    for (const char* name : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"}) {
+    for (const char* name : kTableNames) {
         // The exact name first, as FindNoCase looks for it, without a second look.
         struct stat st;
         if (::stat(JoinPath(appFolder, name).c_str(), &st) != 0 &&
@@ -94,7 +95,7 @@ void LoadTables(RunState& s, const std::string& appFolder, Host& host) {
         return;
     s.tablesOrigin.valid = false;
     CountingHost counting(host);
-    s.KijunCount = LoadKijun(s.KijunTable, appFolder, "KIJUN.DAT", counting);
+    s.KijunCount = LoadKijun(s.KijunTable, appFolder, kKijunTable, counting);
     s.ZenkCount = LoadZenk(s.ZenkTable, appFolder, counting);
     s.KisyuCount = LoadKisyu(s.KisyuTable, appFolder, counting);
     // Every run of every runner looks up both tables; the index finds the same first
@@ -105,7 +106,7 @@ void LoadTables(RunState& s, const std::string& appFolder, Host& host) {
 }
 
 std::string ArchivePath(const std::string& appFolder, const std::u16string& key) {
-    return FindNoCase(JoinPath(appFolder, "JraData"), ToUtf8(key) + ".lzh");
+    return AppFolder(appFolder).archivePath(key);
 }
 
 std::optional<std::u16string> ExtractMeeting(const std::string& appFolder, const std::u16string& key,
@@ -114,7 +115,7 @@ std::optional<std::u16string> ExtractMeeting(const std::string& appFolder, const
     ExtractResult result = ExtractMeetingFiles(archive, files);
     if (result.code != kUnlhaOk) {
         // The report of the archive layer, one line each, as the archive command gives it.
-        std::u16string text = key + u".lzh を展開できませんでした。\n";
+        std::u16string text = key + NameText(kArchiveExtension) + u" を展開できませんでした。\n";
         if (result.code == kUnlhaArchiveMissing) text += u"書庫が見つかりません: " + FromUtf8(archive) + u"\r\n";
         for (const ExtractNote& note : result.notes) text += FromSjis(NoteText(note)) + u"\r\n";
         if (result.code == kUnlhaArchiveDamaged) text += u"書庫が壊れています\r\n";
@@ -123,7 +124,7 @@ std::optional<std::u16string> ExtractMeeting(const std::string& appFolder, const
     }
     if (!files.hasRaceCard || !files.hasHorses) {
         outcome = RunOutcome::Failed;
-        return key + u".lzh に JRA#DEN1.DAT と JRA#UMAJ.DAT が見つかりません。";
+        return key + NameText(kArchiveExtension) + u" に JRA#DEN1.DAT と JRA#UMAJ.DAT が見つかりません。";
     }
     return std::nullopt;
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "folder/meetings.h"
+#include "folder/names.h"
 #include "folder/paths.h"
 #include "folder/runlock.h"
 #include "text/text.h"
@@ -341,17 +342,20 @@ void Settle(ReportStore& store, const std::string& wPath, const std::string& kPa
 // The report folders and what their reports are called.
 struct ReportFolder {
     const char* name;
+    std::string_view prefix;
     std::string_view extension;
     std::string ReportPaths::*path;
 };
-const ReportFolder kReportFolders[] = {{"WFILE", ".dat", &ReportPaths::W}, {"KFILE", ".dab", &ReportPaths::K}};
+const ReportFolder kReportFolders[] = {{kWReportFolder, kWReportPrefix, kWReportExtension, &ReportPaths::W},
+                                       {kKReportFolder, kKReportPrefix, kKReportExtension, &ReportPaths::K}};
 
 // The key of a report name ("W<key>.dat", "K<key>.dab" in any letter case); none for a
 // name that is no report of the folder.
 std::optional<std::u16string> ReportKey(const std::string& report, const ReportFolder& folder) {
-    if (report.size() <= 1 + folder.extension.size()) return std::nullopt;
-    if (!SameName(report.substr(report.size() - folder.extension.size()), folder.extension)) return std::nullopt;
-    return FromUtf8(report.substr(1, report.size() - 1 - folder.extension.size()));
+    const size_t prefix = folder.prefix.size(), extension = folder.extension.size();
+    if (report.size() <= prefix + extension) return std::nullopt;
+    if (!SameName(report.substr(report.size() - extension), folder.extension)) return std::nullopt;
+    return FromUtf8(report.substr(prefix, report.size() - prefix - extension));
 }
 
 bool HasLeftovers(const std::string& appFolder) {

@@ -52,3 +52,22 @@ TEST(AnyFolder, PredictWorksInAnApplicationFolderOfAnyName) {
         fs::remove_all(outer);
     }
 }
+
+// The folder last chosen in the window is read from the one-line file the window keeps it
+// in; zenk-cli needs nothing of the window (no Qt) to find it.
+TEST(LastChosenFolder, IsWhereACommandWithoutAFolderWorks) {
+    std::string tmpl = (fs::temp_directory_path() / "zenk-last-XXXXXX").string();
+    const fs::path home = mkdtemp(tmpl.data());
+    const fs::path chosen = home / "競馬 data";
+    fs::copy(ZENK_SAMPLE, chosen, fs::copy_options::recursive);
+    fs::create_directories(home / "config/zenk");
+    std::ofstream(home / "config/zenk/last-folder") << chosen.string() << "\n";
+    setenv("HOME", home.c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+    std::string err;
+    EXPECT_EQ(RunCli(home, {"predict", "--seed", "3", "9805175"}, err), 0) << err;
+    EXPECT_GT(ReadAll(chosen / "WFILE" / "W9805175.dat").size(), 0u);
+    EXPECT_FALSE(fs::exists(home / "data/zenk")) << "the per-user folder was used instead";
+    fs::remove_all(home);
+}

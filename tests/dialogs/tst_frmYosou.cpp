@@ -5,6 +5,7 @@
 #include <QtTest>
 
 #include "dialog_support.h"
+#include "folder/runlock.h"
 #include "frmTORIKESI.h"
 #include "frmYosou.h"
 
@@ -212,6 +213,27 @@ private slots:
         QVERIFY(form->cmdOK->isEnabled() && form->cmdCancel->isEnabled() && form->cmdDel->isEnabled());
         QVERIFY(form->isVisible());
         QVERIFY(runs.isEmpty());
+    }
+
+    void deletionWhileARunHoldsTheFolderIsRefused() {
+        open({"9805165.lzh", "9805178.lzh"});
+        tick({"9805165 - 東京", "9805178 - 京都"});
+        dialogs->answers = {QMessageBox::Yes, QMessageBox::Ok, QMessageBox::Yes};
+        {
+            RunLock run(app->folder(), std::chrono::milliseconds(0));   // zenk-cli predict, say
+            QVERIFY(run.held());
+            QTest::mouseClick(form->cmdDel, Qt::LeftButton);
+        }
+        // The round stops at the refusal: the next archive is not asked about.
+        const QString folder = QString::fromStdString(app->folder());
+        QCOMPARE(dialogs->texts(),
+                 (QStringList{"9805165 - 東京を削除します。",
+                              "データフォルダー " + QDir(folder).absolutePath() +
+                                  " では予想を実行中です。予想が終わってからもう一度削除してください。"}));
+        QCOMPARE(dialogs->shown[1].icon, QMessageBox::Warning);
+        QVERIFY(app->hasArchive("9805165.lzh") && app->hasArchive("9805178.lzh"));
+        QCOMPARE(Lines(form->lstJraData), (QStringList{"9805165 - 東京", "9805178 - 京都"}));
+        QVERIFY(form->cmdOK->isEnabled() && form->cmdDel->isEnabled());
     }
 
     // Enter presses the button that has the focus; from anywhere else it is "予想".

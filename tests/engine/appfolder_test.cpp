@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "report/reportfiles.h"
 #include "text/text.h"
 
 namespace zenk {
@@ -26,88 +27,110 @@ struct Temp {
         std::ofstream(p) << text;
         return p.string();
     }
-    std::string dir(const std::string& relative) const {
-        fs::create_directories(path / relative);
-        return (path / relative).string();
+    bool has(const std::string& relative) const { return fs::exists(path / relative); }
+    // Every name in a folder of the application folder, hidden ones too.
+    std::vector<std::string> names(const std::string& folder) const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(path / folder)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
     }
 };
 
-TEST(FindAppFolder, TakesTheOptionThenAPortableCopyThenTheLastChoiceThenThePerUserFolder) {
+TEST(AppFolder, NamesEveryPathUnderTheFolderAndFindsFilesInAnyLetterCase) {
     Temp t;
-    const std::string option = t.dir("option"), portable = t.dir("portable"), bare = t.dir("bare"),
-                      chosen = t.dir("chosen"), perUser = (t.path / "home/zenk").string();
-    t.make("portable/kijun.dat");   // any letter case
-    struct Case { FolderClues clues; std::string want; FolderSource source; };
-    for (const auto& [clues, want, source] : std::vector<Case>{
-             {{option, portable, chosen, perUser}, option, FolderSource::Option},
-             {{"", portable, chosen, perUser}, portable, FolderSource::Executable},
-             {{"", bare, chosen, perUser}, chosen, FolderSource::Chosen},
-             {{"", bare, (t.path / "gone").string(), perUser}, perUser, FolderSource::PerUser},
-             {{"", bare, "", perUser}, perUser, FolderSource::PerUser}}) {
-        FolderChoice got = FindAppFolder(clues);
-        EXPECT_EQ(got.folder, want) << clues.executable << " / " << clues.lastChosen;
-        EXPECT_EQ(got.source, source) << want;
-    }
-    // Only the per-user folder is made, with its three folders; the others are left alone.
-    for (const char* sub : {"JraData", "WFILE", "KFILE"}) {
-        EXPECT_TRUE(fs::is_directory(fs::path(perUser) / sub)) << sub;
-        EXPECT_FALSE(fs::exists(fs::path(chosen) / sub)) << sub;
-    }
-    EXPECT_FALSE(fs::exists(t.path / "gone"));
+    t.make("JraData/9805175.LZH");
+    t.make("WFILE/w9805175.DAT");
+    t.make("Kijun.Dat");
+    const std::string root = t.path.string();
+    const AppFolder app(root + "//");   // as the window keeps it, with a separator at the end
+    struct Case { std::string got, want; };
+    for (const auto& [got, want] : std::vector<Case>{
+             {app.path(), root},
+             {app.archiveFolder(), root + "/JraData"},
+             {app.archivePath(u"9805175"), root + "/JraData/9805175.LZH"},
+             {app.archivePath(u"9805165"), root + "/JraData/9805165.lzh"},
+             {app.reportPaths(u"9805175").W, root + "/WFILE/w9805175.DAT"},
+             {app.reportPaths(u"9805175").K, root + "/KFILE/K9805175.dab"},
+             {app.tablePath(kKijunTable), root + "/Kijun.Dat"},
+             {app.tablePath(kZenkTable), root + "/ZENK.DAT"},
+             {app.lockPath(), root + "/.zenk-run.lock"}})
+        EXPECT_EQ(got, want);
 }
 
-TEST(FindAppFolder, PerUserFolderFollowsXdgDataHome) {
+TEST(AppFolder, MissingTablesAreNamedWithWhereTheyBelong) {
     Temp t;
-    const char* old = getenv("XDG_DATA_HOME");
-    std::string saved = old ? old : "";
-    setenv("XDG_DATA_HOME", t.path.c_str(), 1);
-    EXPECT_EQ(PerUserFolder(), (t.path / "zenk").string());
-    EXPECT_EQ(PerUserSampleFolder(), (t.path / "zenk-sample").string());
-    if (old) setenv("XDG_DATA_HOME", saved.c_str(), 1);
-    else unsetenv("XDG_DATA_HOME");
-}
-
-TEST(MissingTables, NamesEachAbsentTableAndTellsWhereItBelongs) {
-    Temp t;
-    const std::string folder = t.dir("app");
-    EXPECT_EQ(MissingTables(folder), (std::vector<std::string>{"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"}));
-    t.make("app/Kijun.Dat");
-    t.make("app/KISYU.DAT");
-    std::vector<std::string> missing = MissingTables(folder);
+    const AppFolder app(t.path.string());
+    EXPECT_EQ(app.missingTables(), (std::vector<std::string>{"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"}));
+    t.make("Kijun.Dat");
+    t.make("KISYU.DAT");
+    std::vector<std::string> missing = app.missingTables();
     ASSERT_EQ(missing, std::vector<std::string>{"ZENK.DAT"});
-    std::string text = ToUtf8(MissingTablesText(folder, missing));
-    EXPECT_NE(text.find("ZENK.DAT"), std::string::npos) << text;
-    EXPECT_NE(text.find(folder), std::string::npos) << text;
-    EXPECT_NE(text.find("JraData"), std::string::npos) << text;
-    t.make("app/ZENK.DAT");
-    EXPECT_TRUE(MissingTables(folder).empty());
+    const std::string text = ToUtf8(app.missingTablesText(missing));
+    EXPECT_EQ(text, "データフォルダー " + t.path.string() +
+                        " に基準表 ZENK.DAT がありません。\n基準表 KIJUN.DAT、ZENK.DAT、KISYU.DAT は"
+                        "データフォルダーの直下に置いてください。\n予想する LZH アーカイブはその中の JraData "
+                        "フォルダーに入れます。");
+    t.make("ZENK.DAT");
+    EXPECT_TRUE(app.missingTables().empty());
+    ASSERT_TRUE(AppFolder((t.path / "new").string()).makeFolders());
+    for (const char* sub : {"JraData", "WFILE", "KFILE"}) EXPECT_TRUE(fs::is_directory(t.path / "new" / sub)) << sub;
 }
 
-TEST(OpenSampleCopy, CopiesTheSampleOnceAndNeverOverAnEarlierCopy) {
-    Temp t;
-    const std::string target = (t.path / "sample-copy").string();
-    ASSERT_TRUE(OpenSampleCopy(ZENK_SAMPLE, target));
-    EXPECT_TRUE(MissingTables(target).empty());
-    EXPECT_TRUE(fs::exists(fs::path(target) / "JraData/9805175.lzh"));
-    EXPECT_TRUE(fs::is_directory(fs::path(target) / "WFILE"));
-    // A report predicted in the copy, and a table changed there, stay as they are.
-    t.make("sample-copy/WFILE/W9805175.dat", "mine");
-    t.make("sample-copy/KIJUN.DAT", "changed");
-    ASSERT_TRUE(OpenSampleCopy(ZENK_SAMPLE, target));
-    std::ifstream in(fs::path(target) / "KIJUN.DAT");
-    std::string kept((std::istreambuf_iterator<char>(in)), {});
-    EXPECT_EQ(kept, "changed");
-    EXPECT_TRUE(fs::exists(fs::path(target) / "WFILE/W9805175.dat"));
-    EXPECT_FALSE(OpenSampleCopy((t.path / "no-sample").string(), (t.path / "other").string()));
+// A run on the folder (zenk-cli predict -j 2, say) holds the lock for its whole batch; a
+// deletion meanwhile is refused and changes nothing.
+TEST(AppFolder, RemovalsWaitForNoRunAndAreRefusedWhileOneHoldsTheFolder) {
+    struct Case { const char* what; bool archive; };
+    for (const auto& [what, archive] : std::vector<Case>{{"reports", false}, {"archive", true}}) {
+        Temp t;
+        t.make("WFILE/W9805175.dat");
+        t.make("KFILE/K9805175.dab");
+        t.make("JraData/9805175.lzh");
+        const AppFolder app(t.path.string());
+        auto remove = [&] { return archive ? app.removeArchive(u"9805175") : app.removeReports(u"9805175"); };
+        {
+            RunLock run = app.lock(std::chrono::milliseconds(0));
+            ASSERT_TRUE(run.held());
+            const RemoveResult refused = remove();
+            EXPECT_EQ(refused.status, RemoveStatus::Busy) << what;
+            EXPECT_EQ(ToUtf8(refused.reason), "データフォルダー " + t.path.string() +
+                                                  " では予想を実行中です。予想が終わってからもう一度削除してください。");
+            EXPECT_TRUE(t.has("WFILE/W9805175.dat") && t.has("KFILE/K9805175.dab") && t.has("JraData/9805175.lzh"))
+                << what;
+        }
+        const RemoveResult done = remove();
+        EXPECT_TRUE(done.removed()) << what << ": " << ToUtf8(done.reason);
+        EXPECT_TRUE(done.reason.empty());
+        EXPECT_EQ(t.has("JraData/9805175.lzh"), !archive) << what;
+        EXPECT_EQ(t.has("WFILE/W9805175.dat"), archive) << what;
+        EXPECT_EQ(t.has("KFILE/K9805175.dab"), archive) << what;
+        EXPECT_TRUE(remove().removed()) << what << ": already gone counts as removed";
+    }
 }
 
-TEST(BundledSampleFolder, PrefersTheInstalledSampleBesideTheExecutable) {
+TEST(AppFolder, RemovedReportsStayRemovedAfterACutOffRunIsSettled) {
     Temp t;
-    t.make("usr/share/zenk/sample/KIJUN.DAT");
-    const std::string bin = t.dir("usr/bin");
-    EXPECT_EQ(BundledSampleFolder(bin, ZENK_SAMPLE), (t.path / "usr/share/zenk/sample").string());
-    EXPECT_EQ(BundledSampleFolder(t.dir("elsewhere"), ZENK_SAMPLE), fs::path(ZENK_SAMPLE).lexically_normal().string());
-    EXPECT_EQ(BundledSampleFolder(t.dir("elsewhere"), (t.path / "none").string()), "");
+    // A run cut off after both new reports took their names, before the kept old K went.
+    t.make("WFILE/W9805175.dat", "new W");
+    t.make("KFILE/K9805175.dab", "new K");
+    t.make("KFILE/.~K9805175.dab.4242.tmp.old", "old K");
+    const AppFolder app(t.path.string());
+    ASSERT_TRUE(app.removeReports(u"9805175").removed());
+    RecoverAllReports(app.path());   // what the next list or run does
+    EXPECT_TRUE(t.names("WFILE").empty());
+    EXPECT_TRUE(t.names("KFILE").empty()) << t.names("KFILE").front();
+}
+
+TEST(AppFolder, ARemovalThatFailsSaysWhichFile) {
+    Temp t;
+    t.make("WFILE/W9805175.dat/inside");   // a folder where the report would be
+    t.make("KFILE/K9805175.dab");
+    const RemoveResult r = AppFolder(t.path.string()).removeReports(u"9805175");
+    EXPECT_EQ(r.status, RemoveStatus::Failed);
+    EXPECT_NE(ToUtf8(r.reason).find((t.path / "WFILE/W9805175.dat").string() + " を削除できませんでした。"),
+              std::string::npos)
+        << ToUtf8(r.reason);
+    EXPECT_FALSE(t.has("KFILE/K9805175.dab")) << "the other report goes all the same";
 }
 
 }  // namespace

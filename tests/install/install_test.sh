@@ -64,12 +64,12 @@ chmod -R u+w "$work/sample"
 [ -s "$work/sample/WFILE/W9805165.dat" ] || fail "no report in the sample copy"
 cmp -s "$work/sample/WFILE/W9805165.dat" "$data/WFILE/W9805165.dat" || fail "same seed, different reports"
 
-# The folder chosen last in the window, read through the installed settings module.
-mkdir -p "$HOME/.config"
+# The folder chosen last in the window, read from the file the window keeps it in.
+mkdir -p "$HOME/.config/zenk"
 cp "$work/sample/JraData/9805165.lzh" "$work/sample/JraData/9912315.lzh"   # a key only it has
-printf '[Zenk]\nDataFolder=%s\n' "$work/sample" > "$HOME/.config/zenk.ini"
+printf '%s\n' "$work/sample" > "$HOME/.config/zenk/last-folder"
 "$cli" list | grep -q "9912315" || fail "the folder chosen in the window is not used"
-rm "$HOME/.config/zenk.ini"
+rm "$HOME/.config/zenk/last-folder"
 
 # The PDF, through the installed PDF module.
 if [ "$have_window" = 1 ]; then

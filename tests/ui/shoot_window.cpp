@@ -115,7 +115,7 @@ int main(int argc, char** argv) {
 
     // A new user's first start: a folder without its tables.
     QTemporaryDir empty;
-    zenk::MakeDataFolders(empty.path().toStdString());
+    zenk::AppFolder(empty.path().toStdString()).makeFolders();
     ShootingDialogs firstDialogs;
     firstDialogs.out = outDir;
     firstDialogs.suffix = suffix;

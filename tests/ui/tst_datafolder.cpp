@@ -11,6 +11,8 @@
 #include <QtTest>
 
 #include "folder/appfolder.h"
+#include "folder/findfolder.h"
+#include "LastFolder.h"
 #include "frmYosou.h"
 #include "frmZenk.h"
 #include "ui_fixtures.h"
@@ -59,6 +61,7 @@ class tst_datafolder : public QObject {
 private slots:
     void missingTablesAreNamedWithTheirPlace();
     void anotherFolderIsUsedAtOnceAndRemembered();
+    void theLastChoiceOfEarlierVersionsIsCarriedOverOnce();
     void sampleCopyOpensApartFromTheUsersData();
     void archivesFromTheMenuAreCheckedAndReplacedOnlyOnYes();
     void droppedArchivesGoIntoJraData();
@@ -99,20 +102,38 @@ void tst_datafolder::anotherFolderIsUsedAtOnceAndRemembered() {
     RecordingDialogs d;
     d.choiceAnswers = {0};        // choose another folder
     d.folderAnswers = {chosen};
-    frmZenk form({app.path(), app.settingsFile(), &d});
+    ZenkOptions options{app.path(), app.settingsFile(), &d};
+    options.lastFolderFile = app.file(QStringLiteral("config/zenk/last-folder"));
+    frmZenk form(options);
     QVERIFY(form.Form_Load());
     QVERIFY(form.CheckDataFolder());
     QCOMPARE(QString::fromStdString(form.appFolder()), chosen + u'/');
     QCOMPARE(form.lstFiles->count(), 1);
     QVERIFY(form.lblFolder->text().contains(chosen));
-    QSettings store(app.settingsFile(), QSettings::IniFormat);
-    QCOMPARE(store.value(QStringLiteral("Zenk/DataFolder")).toString(), chosen);
+    // Kept where the next start and zenk-cli read it.
+    QCOMPARE(ReadLastFolder(options.lastFolderFile.toStdString()), std::optional(chosen.toStdString()));
 
     // The menu item does the same; a cancelled folder dialog changes nothing.
     form.mnuFileFolder->trigger();
     QCOMPARE(QString::fromStdString(form.appFolder()), chosen + u'/');
     QCOMPARE(d.folderRequests, 2);
     QCOMPARE(form.mnuFileFolder->text(), QStringLiteral("データフォルダーの選択(&D)..."));
+}
+
+void tst_datafolder::theLastChoiceOfEarlierVersionsIsCarriedOverOnce() {
+    AppFolderFixture app;
+    const std::string kept = app.file(QStringLiteral("config/zenk/last-folder")).toStdString();
+    // Neither kept: no folder, and nothing written.
+    QCOMPARE(LastChosenFolder(kept, app.settingsFile()), QString());
+    QVERIFY(!ReadLastFolder(kept));
+    // Kept by an earlier version in the window's settings store: carried over.
+    const QString earlier = app.file(QStringLiteral("競馬 data"));
+    QSettings(app.settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("Zenk/DataFolder"), earlier);
+    QCOMPARE(LastChosenFolder(kept, app.settingsFile()), earlier);
+    QCOMPARE(ReadLastFolder(kept), std::optional(earlier.toStdString()));
+    // From then on the new place decides, whatever the old store still says.
+    QSettings(app.settingsFile(), QSettings::IniFormat).setValue(QStringLiteral("Zenk/DataFolder"), app.path());
+    QCOMPARE(LastChosenFolder(kept, app.settingsFile()), earlier);
 }
 
 void tst_datafolder::sampleCopyOpensApartFromTheUsersData() {
@@ -127,7 +148,7 @@ void tst_datafolder::sampleCopyOpensApartFromTheUsersData() {
     QVERIFY(form.Form_Load());
     QVERIFY(form.CheckDataFolder());
     QCOMPARE(QString::fromStdString(form.appFolder()), copy + u'/');
-    QVERIFY(MissingTables(copy.toStdString()).empty());
+    QVERIFY(AppFolder(copy.toStdString()).missingTables().empty());
     QVERIFY(QFile::exists(copy + QStringLiteral("/JraData/9805175.lzh")));
     // The user's own folder is as it was.
     QCOMPARE(Entries(app.path() + QStringLiteral("/WFILE")), QStringList{QStringLiteral("W9801045.dat")});

@@ -7,7 +7,7 @@
 #include <QStatusBar>
 #include <QtTest>
 
-#include "folder/appfolder.h"
+#include "folder/findfolder.h"
 #include "frmAbout.h"
 #include "frmTORIKESI.h"
 #include "frmYosou.h"

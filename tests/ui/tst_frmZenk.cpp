@@ -5,6 +5,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include "folder/runlock.h"
 #include "fonts.h"
 #include "frmAbout.h"
 #include "frmZenk.h"
@@ -81,6 +82,7 @@ private slots:
     void longKeyActsOnItsOwnReportsOnly();
     void deletionAsksAndRemovesBothReports();
     void deletionAnsweredNoChangesNothing();
+    void deletionWhileARunHoldsTheFolderIsRefused();
     void printingPutsEachReportOnItsOwnPages_data();
     void printingPutsEachReportOnItsOwnPages();
     void printingNeedsAPrinter();
@@ -531,6 +533,35 @@ void tst_frmZenk::deletionAnsweredNoChangesNothing() {
     w.form.mnuFileDel->trigger();
     QVERIFY(app.exists("WFILE/W9801045.dat") && app.exists("KFILE/K9801045.dab"));
     QCOMPARE(w.labels(), QStringList{"9801045 - 東京"});
+}
+
+void tst_frmZenk::deletionWhileARunHoldsTheFolderIsRefused() {
+    AppFolderFixture app;
+    app.write("WFILE/W9801045.dat", kW1);
+    app.write("KFILE/K9801045.dab", kK1);
+    RecordingDialogs d;
+    d.answers = {QMessageBox::Yes, QMessageBox::Ok};
+    Window w(app, d);
+    {
+        RunLock run(app.path().toStdString(), std::chrono::milliseconds(0));   // zenk-cli predict, say
+        QVERIFY(run.held());
+        w.form.mnuFileDel->trigger();
+    }
+    QCOMPARE(d.messages.size(), size_t(2));
+    QCOMPARE(d.messages[1].text, QStringLiteral("データフォルダー ") + QDir(app.path()).absolutePath() +
+                                     QStringLiteral(" では予想を実行中です。予想が終わってからもう一度削除してください。"));
+    QCOMPARE(d.messages[1].icon, QMessageBox::Warning);
+    QCOMPARE(d.messages[1].title, QStringLiteral("Ｚ！ for Windows95"));
+    QVERIFY(app.exists("WFILE/W9801045.dat") && app.exists("KFILE/K9801045.dab"));
+    QCOMPARE(w.labels(), QStringList{"9801045 - 東京"});
+    QCOMPARE(w.form.txtW->toPlainText(), kW1);
+
+    // Once the run is over the same deletion goes through.
+    d.answers = {QMessageBox::Yes};
+    w.form.mnuFileDel->trigger();
+    QCOMPARE(d.messages.size(), size_t(3));
+    QVERIFY(!app.exists("WFILE/W9801045.dat") && !app.exists("KFILE/K9801045.dab"));
+    QCOMPARE(w.labels(), QStringList());
 }
 
 // ---- Printing ---------------------------------------------------------------------------

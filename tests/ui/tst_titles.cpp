@@ -8,7 +8,7 @@
 #include <QtTest>
 
 #include "HelpViewer.h"
-#include "folder/appfolder.h"
+#include "folder/findfolder.h"
 #include "frmAbout.h"
 #include "frmTORIKESI.h"
 #include "frmYosou.h"
