@@ -1,7 +1,7 @@
 // zenk-cli add: downloaded archives into JraData, each checked first.
 #include <iostream>
 
-#include "folder/addarchive.h"
+#include "folder/appfolder.h"
 #include "common.h"
 #include "text/text.h"
 
@@ -40,7 +40,7 @@ int Add(std::vector<std::string> args) {
 
     int status = kOk;
     for (const std::string& file : files) {
-        AddResult r = AddArchive(file, appFolder, replace);
+        AddResult r = AppFolder(appFolder).addArchive(file, replace);
         if (r.taken()) {
             std::cout << (r.status == AddStatus::Replaced ? "replaced " : "added ") << r.target << "\n";
             continue;

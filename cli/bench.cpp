@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 
 #include "common.h"
+#include "folder/appfolder.h"
 #include "folder/paths.h"
 #include "predict/run.h"
 #include "text/text.h"
@@ -66,15 +68,16 @@ int Bench(std::vector<std::string> args) {
     namespace fs = std::filesystem;
     std::error_code ec;
     fs::path work = fs::temp_directory_path(ec) / ("zenk-bench-" + std::to_string(::getpid()));
-    fs::create_directories(work / "JraData", ec);
-    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
-        fs::copy_file(FindNoCase(source, table), work / table, fs::copy_options::overwrite_existing, ec);
+    const AppFolder from(source), to(work.string());
+    fs::create_directories(to.archiveFolder(), ec);
+    for (const char* table : kTableNames)
+        fs::copy_file(from.tablePath(table), JoinPath(to.path(), table), fs::copy_options::overwrite_existing, ec);
     std::vector<std::u16string> names = ArchiveNames(source);
     for (const std::u16string& name : names)
-        fs::copy_file(fs::path(JoinPath(JoinPath(source, "JraData"), ToUtf8(name))),
-                      work / "JraData" / ToUtf8(name), fs::copy_options::overwrite_existing, ec);
+        fs::copy_file(JoinPath(from.archiveFolder(), ToUtf8(name)), JoinPath(to.archiveFolder(), ToUtf8(name)),
+                      fs::copy_options::overwrite_existing, ec);
     if (names.empty()) {
-        PrintError(u"no archives in " + FromUtf8(JoinPath(source, "JraData")));
+        PrintError(u"no archives in " + FromUtf8(from.archiveFolder()));
         fs::remove_all(work, ec);
         return kFailed;
     }
@@ -92,7 +95,7 @@ int Bench(std::vector<std::string> args) {
     auto start = std::chrono::steady_clock::now();
     for (long round = 0; round < rounds; ++round) {
         for (const std::u16string& name : names) {
-            std::u16string key = name.substr(0, name.size() - 4);
+            std::u16string key = name.substr(0, name.size() - std::strlen(kArchiveExtension));
             RunSummary s = RunPrediction(state, work.string(), key, host, none, options);
             if (s.outcome != RunOutcome::Done) {
                 failed = true;

@@ -7,6 +7,7 @@
 #include "input/datafile.h"
 #include "report/export.h"
 #include "exportpdf.h"
+#include "folder/appfolder.h"
 #include "folder/meetings.h"
 #include "report/reportreader.h"
 #include "text/text.h"
@@ -99,7 +100,7 @@ int Export(std::vector<std::string> args) {
         return UsageError("--pdf takes one KEY and -o FILE", kExportUsage);
     if (output == "-") output.clear();
 
-    const std::vector<ZenkFile> files = FindResultFiles(appFolder);
+    const std::vector<ZenkFile> files = AppFolder(appFolder).resultFiles();
     std::vector<const ZenkFile*> entries;
     for (const std::string& key : keys) {
         const ZenkFile* entry = FindMeeting(files, key);

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include "common.h"
+#include "folder/appfolder.h"
 #include "folder/meetings.h"
 #include "report/reportfiles.h"
 #include "text/text.h"
@@ -28,15 +29,16 @@ int List(std::vector<std::string> args) {
     if (!TakeAppFolder(args, appFolder)) return kUsage;
     if (!args.empty()) return UsageError("unexpected argument " + args.front(), kListUsage);
 
-    std::cout << "JraData:\n";
+    const AppFolder app(appFolder);
+    std::cout << kArchiveFolder << ":\n";
     for (const std::u16string& name : ArchiveNames(appFolder))
         PrintUtf8(u"  " + MeetingLabel(RemoveExtension(name)) + u"\n");
 
     // The same entries, paired the same way, as the window's result list, after the
     // leftovers of a cut-off run are settled as the window settles them.
-    RecoverReportsIfIdle(appFolder);
+    app.settleLeftovers();
     std::cout << "Reports:\n";
-    for (const ZenkFile& entry : FindResultFiles(appFolder)) {
+    for (const ZenkFile& entry : app.resultFiles()) {
         std::u16string line = u"  " + MeetingLabel(entry.name);
         if (entry.WFile.empty()) line += u"  (W なし)";
         if (entry.KFile.empty()) line += u"  (K なし)";

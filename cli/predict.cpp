@@ -3,10 +3,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 #include <memory>
 
 #include "common.h"
+#include "folder/appfolder.h"
 #include "folder/meetings.h"
 #include "report/reportfiles.h"
 #include "predict/run.h"
@@ -144,16 +146,18 @@ int Predict(std::vector<std::string> args) {
         } else {
             // "9805175.lzh" names the same archive as "9805175".
             std::string key = a;
-            if (key.size() > 4 && strcasecmp(key.c_str() + key.size() - 4, ".lzh") == 0)
-                key.resize(key.size() - 4);
+            const size_t ext = std::strlen(kArchiveExtension);
+            if (key.size() > ext && strcasecmp(key.c_str() + key.size() - ext, kArchiveExtension) == 0)
+                key.resize(key.size() - ext);
             keys.push_back(FromUtf8(key));
         }
     }
 
     // What a cut-off run left is settled for every meeting, not only the ones predicted
     // here: under the batch's lock below, and also when there is nothing to predict.
+    const AppFolder app(appFolder);
     if (!HasTables(appFolder)) {
-        RecoverReportsIfIdle(appFolder);
+        app.settleLeftovers();
         return kFailed;
     }
 
@@ -161,20 +165,20 @@ int Predict(std::vector<std::string> args) {
     if (all) {
         keys = ArchiveNames(appFolder);
         if (keys.empty()) {
-            RecoverReportsIfIdle(appFolder);
-            PrintError(u"JraData にアーカイブがありません: " + FromUtf8(appFolder));
+            app.settleLeftovers();
+            PrintError(NameText(kArchiveFolder) + u" にアーカイブがありません: " + FromUtf8(appFolder));
             return kFailed;
         }
     }
 
-    RunLock lock(appFolder, options.lockPatience);
+    RunLock lock = app.lock(options.lockPatience);
     ConsoleHost console;
     if (!lock.held()) {
         console.message(FolderBusyText(appFolder), kAppTitle, MessageIcon::Exclamation);
         return kFailed;
     }
     options.folderLocked = true;
-    RecoverAllReports(appFolder);   // once for the whole batch
+    app.settleLeftovers(lock);   // once for the whole batch
     const ReportNames reportNames(appFolder);
     options.reportNames = &reportNames;
 

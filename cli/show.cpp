@@ -3,6 +3,7 @@
 
 #include "common.h"
 #include "input/datafile.h"
+#include "folder/appfolder.h"
 #include "folder/meetings.h"
 #include "report/reportfiles.h"
 #include "predict/run.h"
@@ -64,8 +65,9 @@ int Show(std::vector<std::string> args) {
     if (key.find('/') != std::string::npos || key == "." || key == "..")
         return UsageError("not a meeting key: " + key, kShowUsage);
 
-    RecoverReportsIfIdle(appFolder);
-    const ReportPaths paths = ReportPathsFor(appFolder, FromUtf8(key));
+    const AppFolder app(appFolder);
+    app.settleLeftovers();
+    const ReportPaths paths = app.reportPaths(FromUtf8(key));
     bool ok = true;
     if (w) ok = PrintReport(paths.W) && ok;
     if (k) ok = PrintReport(paths.K) && ok;

@@ -26,6 +26,7 @@
 #include "ZenkPrint.h"
 #include "folder/appfolder.h"
 #include "folder/findfolder.h"
+#include "folder/names.h"
 #include "fonts.h"
 #include "fit.h"
 #include "frmAbout.h"
@@ -479,8 +480,9 @@ void frmZenk::mnuFileFolder_Click() {
 }
 
 void frmZenk::mnuFileAdd_Click() {
+    const QString extension = QLatin1String(kArchiveExtension);
     QStringList files = dialogs_->chooseFiles(this, QStringLiteral("アーカイブの追加"), QDir::homePath(),
-                                              QStringLiteral("LZH アーカイブ (*%1 *%2)").arg(QLatin1String(kArchiveExtension), QString::fromLatin1(kArchiveExtension).toUpper()));
+                                              QStringLiteral("LZH アーカイブ (*%1 *%2)").arg(extension, extension.toUpper()));
     if (!files.isEmpty()) AddArchiveFiles(files);
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "folder/names.h"
 #include "folder/paths.h"
 #include "text/text.h"
 
@@ -66,8 +67,8 @@ std::string ArchivePath(std::string path) {
     std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     if (name.find('.') == std::string::npos) {
-        name += ".lzh";
-        path += ".lzh";
+        name += kArchiveExtension;
+        path += kArchiveExtension;
     }
     if (IsRegularFile(path)) return path;
     std::string found = FindNoCase(folder, name);
