@@ -1,6 +1,7 @@
 // zenk-cli add: downloaded archives into JraData, each checked first.
 #include <iostream>
 
+#include "command.h"
 #include "folder/appfolder.h"
 #include "common.h"
 #include "text/text.h"
@@ -9,34 +10,42 @@ namespace zenk::cli {
 
 namespace {
 
-const char* const kAddUsage =
-    "usage: zenk-cli add [--app-folder DIR] [--replace] FILE...\n"
-    "\n"
-    "Copies each FILE into the folder JraData of the application folder. A file is taken\n"
-    "only when its name is an archive key of 7 characters with the extension .lzh (any\n"
-    "letter case) and it is an intact LZH archive holding JRA#DEN1.DAT and JRA#UMAJ.DAT.\n"
-    "An archive of the same key already in JraData is replaced only with --replace.\n"
-    "Each refused file is named on standard error with its reason.\n"
-    "\n"
-    "Exit status: 0 when every file was taken, 1 when any was refused, 2 for a usage error.\n";
+class Add : public Command {
+public:
+    Add()
+        : Command({
+              .name = "add",
+              .operands = "FILE...",
+              .summary = "check downloaded archives and copy them into JraData",
+              .about =
+                  "Copies each downloaded archive FILE into JraData, where predict finds it. A file\n"
+                  "is taken only when its name is an archive key of 7 characters with the extension\n"
+                  ".lzh (any letter case) and it is an intact LZH archive holding JRA#DEN1.DAT and\n"
+                  "JRA#UMAJ.DAT. Each file taken is named on standard output, each refused one on\n"
+                  "standard error with the reason.\n",
+              .options = {{{"--replace"}, "", "replace an archive of the same key already in\n"
+                                              "JraData (without it, such a file is refused)"}},
+              .examples = "zenk-cli add ~/Downloads/9805175.lzh\n"
+                          "zenk-cli add --replace ~/Downloads/*.lzh   newer copies of archives\n",
+              .exitStatus = "0 when every file was taken, 1 when any was refused, 2 for a usage error.",
+          }) {}
+
+protected:
+    int execute(const Arguments& args) const override;
+};
 
 }  // namespace
 
-int Add(std::vector<std::string> args) {
-    if (WantsHelp(args)) {
-        std::cout << kAddUsage;
-        return kOk;
-    }
-    std::string appFolder;
-    if (!TakeAppFolder(args, appFolder)) return kUsage;
-    bool replace = false;
-    std::vector<std::string> files;
-    for (const std::string& a : args) {
-        if (a == "--replace") replace = true;
-        else if (a.size() > 1 && a[0] == '-') return UsageError("unknown option " + a, kAddUsage);
-        else files.push_back(a);
-    }
-    if (files.empty()) return UsageError("no archive named", kAddUsage);
+const Command& AddCommand() {
+    static const Add command;
+    return command;
+}
+
+int Add::execute(const Arguments& args) const {
+    const bool replace = args.has("--replace");
+    const std::vector<std::string>& files = args.operands;
+    if (files.empty()) return usageError("no archive named");
+    const std::string& appFolder = args.appFolder();
 
     int status = kOk;
     for (const std::string& file : files) {

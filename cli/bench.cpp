@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "command.h"
 #include "common.h"
 #include "folder/appfolder.h"
 #include "folder/paths.h"
@@ -19,14 +20,6 @@
 namespace zenk::cli {
 
 namespace {
-
-const char* const kBenchUsage =
-    "usage: zenk-cli bench [--app-folder DIR] [--rounds N]\n"
-    "\n"
-    "Predicts every archive of DIR/JraData (the bundled sample folder by default) with fixed\n"
-    "seeds in a scratch copy, keeping the reports in memory, and prints a signature of all\n"
-    "report bytes and the time taken. N rounds repeat the whole set (default 1).\n";
-
 
 uint64_t Fnv1a(uint64_t h, std::string_view bytes) {
     for (unsigned char c : bytes) {
@@ -42,27 +35,47 @@ std::string DefaultSampleFolder() {
     return ZENK_SAMPLE;
 }
 
+class Bench : public Command {
+public:
+    Bench()
+        : Command({
+              .name = "bench",
+              .summary = "time the prediction of the sample; a signature of its reports",
+              .about =
+                  "Predicts every archive of the bundled sample (or of DIR/JraData) with fixed\n"
+                  "seeds, working on a temporary copy and keeping the reports in memory: nothing\n"
+                  "is written to the folder. Prints the number of meetings and races, the time\n"
+                  "taken, and a signature of every report byte, which changes whenever any report\n"
+                  "would.\n",
+              .options = {{{"--rounds"}, "N", "predict the whole set N times (default 1)"}},
+              .examples = "zenk-cli bench                  the sample once\n"
+                          "zenk-cli bench --rounds 10      ten times over, for a steadier time\n",
+              .exitStatus = "0 when every meeting was predicted, 1 when any failed, 2 for a usage error.",
+              .folderHelp = "predict the archives of DIR/JraData with the\n"
+                            "tables of DIR instead of the bundled sample",
+              .folderOnlyWhenNamed = true,
+          }) {}
+
+protected:
+    int execute(const Arguments& args) const override;
+};
+
 }  // namespace
 
-int Bench(std::vector<std::string> args) {
-    if (WantsHelp(args)) {
-        std::cout << kBenchUsage;
-        return kOk;
-    }
-    bool named = false;
-    for (const std::string& a : args) named = named || a.rfind("--app-folder", 0) == 0;
-    std::string source;
-    if (!TakeAppFolder(args, source)) return kUsage;
-    if (!named) source = DefaultSampleFolder();
+const Command& BenchCommand() {
+    static const Bench command;
+    return command;
+}
+
+int Bench::execute(const Arguments& args) const {
+    if (!args.operands.empty()) return usageError("unexpected argument " + args.operands.front());
     long rounds = 1;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--rounds" && i + 1 < args.size()) {
-            rounds = std::strtol(args[++i].c_str(), nullptr, 10);
-            if (rounds < 1) return UsageError("--rounds needs a positive number", kBenchUsage);
-        } else {
-            return UsageError("unexpected argument " + args[i], kBenchUsage);
-        }
+    for (const std::string& v : args.values("--rounds")) {
+        char* end = nullptr;
+        rounds = std::strtol(v.c_str(), &end, 10);
+        if (v.empty() || *end != '\0' || rounds < 1) return usageError("--rounds needs a positive number");
     }
+    const std::string source = args.appFolderNamed() ? args.appFolder() : DefaultSampleFolder();
 
     // A scratch application folder holding the archives and tables; the reports stay in memory.
     namespace fs = std::filesystem;

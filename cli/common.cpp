@@ -90,11 +90,6 @@ void PrintUtf8(const std::u16string& text) { std::cout << ToUtf8(text); }
 
 void PrintError(const std::u16string& text) { std::cerr << ToUtf8(text) << "\n"; }
 
-int UsageError(const std::string& text, const char* usage) {
-    std::cerr << "zenk-cli: " << text << "\n" << usage;
-    return kUsage;
-}
-
 std::vector<std::u16string> ArchiveNames(const std::string& appFolder) {
     std::vector<std::u16string> names;
     for (const std::string& file : AppFolder(appFolder).archiveFiles()) names.push_back(FromUtf8(file));

@@ -54,17 +54,9 @@ bool WantsHelp(const std::vector<std::string>& args);
 
 void PrintUtf8(const std::u16string& text);        // to standard output
 void PrintError(const std::u16string& text);       // to standard error, with a newline
-int UsageError(const std::string& text, const char* usage);
 
 // The archive file names of JraData ("*.lzh", any letter case), in the order of their
 // labels, as the prediction dialog lists them.
 std::vector<std::u16string> ArchiveNames(const std::string& appFolder);
-
-int Predict(std::vector<std::string> args);
-int List(std::vector<std::string> args);
-int Show(std::vector<std::string> args);
-int Bench(std::vector<std::string> args);
-int Export(std::vector<std::string> args);
-int Add(std::vector<std::string> args);
 
 }  // namespace zenk::cli

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "command.h"
 #include "common.h"
 #include "input/datafile.h"
 #include "report/export.h"
@@ -15,18 +16,6 @@
 namespace zenk::cli {
 
 namespace {
-
-const char* const kExportUsage =
-    "usage: zenk-cli export [--app-folder DIR] KEY... [--csv | --json | --pdf] [--races] [-o FILE]\n"
-    "\n"
-    "Reads the W and K reports of each meeting and writes them out:\n"
-    "  --csv    (the default) one row per runner, UTF-8 with a byte-order mark\n"
-    "  --races  with --csv: one row per race with its picks and percentages instead\n"
-    "  --json   one object per meeting with its races and runners\n"
-    "  --pdf    the pages the window prints (W report, new page, K report); one KEY and\n"
-    "           -o FILE; --colour draws the marks in colour\n"
-    "-o FILE writes the file whole (it is replaced only once everything was written);\n"
-    "without it the text goes to standard output. The README describes every column.\n";
 
 // Writes the file whole: into a temporary file beside it, renamed over it at the end.
 bool WriteWhole(const std::string& path, const std::string& bytes) {
@@ -61,44 +50,65 @@ std::u16string ReportText(const std::string& path) {
     return FromSjis(bytes);
 }
 
+class Export : public Command {
+public:
+    Export()
+        : Command({
+              .name = "export",
+              .operands = "KEY...",
+              .summary = "write meetings' reports as CSV, JSON or PDF",
+              .about =
+                  "Reads the W and K reports of each meeting KEY (see 'zenk-cli list') and writes\n"
+                  "them as a table of runners (CSV, the default) or of races, as JSON, or as the\n"
+                  "pages the window prints (PDF). The text goes to standard output, or with -o to\n"
+                  "FILE, which is replaced only once it was written whole. The README describes\n"
+                  "every column.\n",
+              .options = {{{"--csv"}, "", "one row per runner, UTF-8 with a byte-order mark\n"
+                                          "(the default)", "", false, 1},
+                          {{"--json"}, "", "one object per meeting with its races and runners", "", false, 1},
+                          {{"--pdf"}, "", "the W report and, from a new page, the K report,\n"
+                                          "as the window prints them; one KEY and -o FILE",
+                           "", false, 1},
+                          {{"--races"}, "", "with --csv: one row per race with its picks and\n"
+                                            "percentages instead"},
+                          {{"--colour", "--color"}, "", "with --pdf: the marks in colour"},
+                          {{"-o", "--output"}, "FILE", "write to FILE instead of standard output (\"-\"\n"
+                                                        "is standard output)", "a FILE"}},
+              .examples = "zenk-cli export 9805175 -o 9805175.csv        its runners\n"
+                          "zenk-cli export 9805175 --races -o races.csv  its races\n"
+                          "zenk-cli export 9805165 9805175 --json        two meetings as JSON\n"
+                          "zenk-cli export 9805175 --pdf --colour -o 9805175.pdf\n"
+                          "                                              its printed pages\n",
+              .exitStatus = "0 when everything was written, 1 when a report was missing or damaged\n"
+                            "or the file could not be written, 2 for a usage error.",
+          }) {}
+
+protected:
+    int execute(const Arguments& args) const override;
+};
+
 }  // namespace
 
-int Export(std::vector<std::string> args) {
-    if (WantsHelp(args)) {
-        std::cout << kExportUsage;
-        return kOk;
-    }
-    std::string appFolder;
-    if (!TakeAppFolder(args, appFolder)) return kUsage;
-    enum class Format { Csv, Json, Pdf } format = Format::Csv;
-    int formats = 0;
-    bool races = false, colour = false;
-    std::string output;
-    std::vector<std::string> keys;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--csv") { format = Format::Csv; ++formats; }
-        else if (a == "--json") { format = Format::Json; ++formats; }
-        else if (a == "--pdf") { format = Format::Pdf; ++formats; }
-        else if (a == "--races") races = true;
-        else if (a == "--colour" || a == "--color") colour = true;
-        else if (a == "-o" || a == "--output") {
-            if (i + 1 >= args.size()) return UsageError(a + " needs a FILE", kExportUsage);
-            output = args[++i];
-        } else if (a.rfind("--output=", 0) == 0) {
-            output = a.substr(9);
-        } else if (!a.empty() && a[0] == '-') {
-            return UsageError("unknown option " + a, kExportUsage);
-        } else {
-            keys.push_back(a);
-        }
-    }
-    if (keys.empty()) return UsageError("KEY is missing", kExportUsage);
-    if (formats > 1) return UsageError("choose one of --csv, --json and --pdf", kExportUsage);
-    if (races && format != Format::Csv) return UsageError("--races goes with --csv", kExportUsage);
+const Command& ExportCommand() {
+    static const Export command;
+    return command;
+}
+
+int Export::execute(const Arguments& args) const {
+    enum class Format { Csv, Json, Pdf } format = args.has("--json") ? Format::Json
+                                                 : args.has("--pdf") ? Format::Pdf
+                                                                     : Format::Csv;
+    const size_t formats = args.count("--csv") + args.count("--json") + args.count("--pdf");
+    const bool races = args.has("--races"), colour = args.has("--colour");
+    std::string output = args.has("-o") ? args.values("-o").back() : "";
+    const std::vector<std::string>& keys = args.operands;
+    if (keys.empty()) return usageError("KEY is missing");
+    if (formats > 1) return usageError("choose one of --csv, --json and --pdf");
+    if (races && format != Format::Csv) return usageError("--races goes with --csv");
     if (format == Format::Pdf && (keys.size() != 1 || output.empty()))
-        return UsageError("--pdf takes one KEY and -o FILE", kExportUsage);
+        return usageError("--pdf takes one KEY and -o FILE");
     if (output == "-") output.clear();
+    const std::string& appFolder = args.appFolder();
 
     const std::vector<ZenkFile> files = AppFolder(appFolder).resultFiles();
     std::vector<const ZenkFile*> entries;

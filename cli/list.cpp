@@ -1,6 +1,7 @@
 // zenk-cli list: the archives waiting in JraData and the meetings that have reports.
 #include <iostream>
 
+#include "command.h"
 #include "common.h"
 #include "folder/appfolder.h"
 #include "folder/meetings.h"
@@ -11,23 +12,34 @@ namespace zenk::cli {
 
 namespace {
 
-const char* const kListUsage =
-    "usage: zenk-cli list [--app-folder DIR]\n"
-    "\n"
-    "Lists the archives of JraData and the meetings with reports in WFILE and KFILE, each\n"
-    "by its label (key - racecourse), newest meeting first. A meeting missing one of its\n"
-    "two reports is marked.\n";
+class List : public Command {
+public:
+    List()
+        : Command({
+              .name = "list",
+              .summary = "list the archives in JraData and the meetings with reports",
+              .about =
+                  "Lists the downloaded archives in JraData and then the meetings that have reports\n"
+                  "in WFILE and KFILE, each by its key and racecourse, newest meeting first. A\n"
+                  "meeting that lacks one of its two reports is marked \"(W なし)\" or \"(K なし)\".\n",
+              .examples = "zenk-cli list\n"
+                          "zenk-cli list --app-folder ~/keiba\n",
+          }) {}
+
+protected:
+    int execute(const Arguments& args) const override;
+};
 
 }  // namespace
 
-int List(std::vector<std::string> args) {
-    if (WantsHelp(args)) {
-        std::cout << kListUsage;
-        return kOk;
-    }
-    std::string appFolder;
-    if (!TakeAppFolder(args, appFolder)) return kUsage;
-    if (!args.empty()) return UsageError("unexpected argument " + args.front(), kListUsage);
+const Command& ListCommand() {
+    static const List command;
+    return command;
+}
+
+int List::execute(const Arguments& args) const {
+    if (!args.operands.empty()) return usageError("unexpected argument " + args.operands.front());
+    const std::string& appFolder = args.appFolder();
 
     const AppFolder app(appFolder);
     std::cout << kArchiveFolder << ":\n";

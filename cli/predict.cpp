@@ -7,6 +7,7 @@
 #include <iostream>
 #include <memory>
 
+#include "command.h"
 #include "common.h"
 #include "folder/appfolder.h"
 #include "folder/meetings.h"
@@ -20,29 +21,6 @@
 namespace zenk::cli {
 
 namespace {
-
-const char* const kPredictUsage =
-    "usage: zenk-cli predict [--app-folder DIR] [-j N] [--seed N] [--scratch KEY:RACE:HORSE]...\n"
-    "                        [KEY...]\n"
-    "\n"
-    "Predicts the meeting of each archive key given (JraData/KEY.lzh; \"KEY.lzh\" may be\n"
-    "given for KEY), or of every archive in JraData in list order when none is given, and\n"
-    "writes WFILE/W<KEY>.dat and KFILE/K<KEY>.dab. One progress line per meeting goes to\n"
-    "standard output, the engine's warnings to standard error, once the meeting's reports\n"
-    "are on the disk; they are put in place 16 meetings at a time, and prediction runs at\n"
-    "most 16 meetings a job and 16 more ahead of them: a batch cut off loses no more\n"
-    "predictions, never a report. The folder is kept for the whole batch: another run on\n"
-    "it waits or stops.\n"
-    "\n"
-    "  -j N, --jobs N            predict N meetings at a time (default: one per processor\n"
-    "                            the command may run on); the output and, with --seed, the\n"
-    "                            reports are the same for every N\n"
-    "  --seed N                  reproducible run: every race's random sequence is derived\n"
-    "                            from N, the archive and the race\n"
-    "  --scratch KEY:RACE:HORSE  take horse HORSE of race RACE of meeting KEY out of the\n"
-    "                            race (repeatable)\n"
-    "\n"
-    "Exit status: 0 when every archive was predicted, 1 when any failed, 2 for a usage error.\n";
 
 bool ParseNumber(const std::string& text, long min, long max, long& out) {
     if (text.empty() || text.size() > 18) return false;
@@ -105,53 +83,76 @@ constexpr size_t kGroup = 16;
 // predictions, never a report.
 size_t MeetingsAhead(size_t jobs) { return kGroup * (jobs + 1); }
 
+class Predict : public Command {
+public:
+    Predict()
+        : Command({
+              .name = "predict",
+              .operands = "[KEY...]",
+              .summary = "predict meetings and write their W and K reports",
+              .about =
+                  "Predicts the races of the meeting of each KEY, the key of a downloaded archive\n"
+                  "in JraData (9805175 or 9805175.lzh), or of every archive in JraData when no KEY\n"
+                  "is given. Each meeting's W report goes to WFILE/W<KEY>.dat and its K report to\n"
+                  "KFILE/K<KEY>.dab, replacing the earlier ones; a run cut off leaves each report\n"
+                  "either as it was or whole. A line per meeting on standard output tells how many\n"
+                  "races were read, predicted and skipped; warnings go to standard error. Another\n"
+                  "run on the same folder waits until this one ends, and stops with a message\n"
+                  "when it would wait too long.\n",
+              .options = {{{"-j", "--jobs"}, "N", "predict N meetings at a time (default: one per\n"
+                                                  "processor); the output is the same for every N"},
+                          {{"--seed"}, "N", "the same reports on every run: each race's random\n"
+                                            "draws follow from N, the meeting and the race"},
+                          {{"--scratch"}, "KEY:RACE:HORSE", "leave horse number HORSE out of race RACE\n"
+                                                            "(1-13) of meeting KEY, as the window's\n"
+                                                            "scratch dialog does; repeatable",
+                           "a value", true}},
+              .examples = "zenk-cli predict                    every archive in JraData\n"
+                          "zenk-cli predict 9805175 9805178    two meetings\n"
+                          "zenk-cli predict --seed 1 9805175   the same reports on every run\n"
+                          "zenk-cli predict --scratch 9805175:11:4 9805175\n"
+                          "                                    without horse 4 of race 11\n"
+                          "zenk-cli predict --app-folder ~/keiba -j 2\n"
+                          "                                    another folder, two meetings at a time\n",
+              .exitStatus = "0 when every meeting was predicted, 1 when any failed, 2 for a usage error.",
+          }) {}
+
+protected:
+    int execute(const Arguments& args) const override;
+};
+
 }  // namespace
 
-int Predict(std::vector<std::string> args) {
-    if (WantsHelp(args)) {
-        std::cout << kPredictUsage;
-        return kOk;
-    }
-    std::string appFolder;
-    if (!TakeAppFolder(args, appFolder)) return kUsage;
+const Command& PredictCommand() {
+    static const Predict command;
+    return command;
+}
 
+int Predict::execute(const Arguments& args) const {
     RunOptions options;
     unsigned jobs = unsigned(std::min<size_t>(UsableProcessors(), 256));
     ScratchCollection scratches;
     std::vector<std::u16string> keys;
-    for (size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--seed" || a == "--scratch") {
-            if (i + 1 >= args.size()) return UsageError(a + " needs a value", kPredictUsage);
-            const std::string& v = args[++i];
-            if (a == "--seed") {
-                long seed = 0;
-                if (!ParseNumber(v, 0, 999999999999999999L, seed))
-                    return UsageError("--seed needs a whole number: " + v, kPredictUsage);
-                options.seed = uint64_t(seed);
-            } else if (!ParseScratch(v, scratches)) {
-                return UsageError("--scratch needs KEY:RACE:HORSE (race 1-13): " + v, kPredictUsage);
-            }
-        } else if (a == "-j" || a == "--jobs" || (a.size() > 2 && a.rfind("-j", 0) == 0)) {
-            std::string v = a.size() > 2 && a[1] == 'j' ? a.substr(2) : "";
-            if (v.empty()) {
-                if (i + 1 >= args.size()) return UsageError(a + " needs a value", kPredictUsage);
-                v = args[++i];
-            }
-            long n = 0;
-            if (!ParseNumber(v, 1, 256, n)) return UsageError("-j needs a number of jobs from 1 to 256: " + v, kPredictUsage);
-            jobs = unsigned(n);
-        } else if (!a.empty() && a[0] == '-') {
-            return UsageError("unknown option " + a, kPredictUsage);
-        } else {
-            // "9805175.lzh" names the same archive as "9805175".
-            std::string key = a;
-            const size_t ext = std::strlen(kArchiveExtension);
-            if (key.size() > ext && strcasecmp(key.c_str() + key.size() - ext, kArchiveExtension) == 0)
-                key.resize(key.size() - ext);
-            keys.push_back(FromUtf8(key));
-        }
+    for (const std::string& v : args.values("--seed")) {
+        long seed = 0;
+        if (!ParseNumber(v, 0, 999999999999999999L, seed)) return usageError("--seed needs a whole number: " + v);
+        options.seed = uint64_t(seed);
     }
+    for (const std::string& v : args.values("--scratch"))
+        if (!ParseScratch(v, scratches)) return usageError("--scratch needs KEY:RACE:HORSE (race 1-13): " + v);
+    for (const std::string& v : args.values("-j")) {
+        long n = 0;
+        if (!ParseNumber(v, 1, 256, n)) return usageError("-j needs a number of jobs from 1 to 256: " + v);
+        jobs = unsigned(n);
+    }
+    for (std::string key : args.operands) {
+        // "9805175.lzh" names the same archive as "9805175".
+        const size_t ext = std::strlen(kArchiveExtension);
+        if (key.size() > ext && strcasecmp(key.c_str() + key.size() - ext, kArchiveExtension) == 0)
+            key.resize(key.size() - ext);
+        keys.push_back(FromUtf8(key));
+    }
+    const std::string& appFolder = args.appFolder();
 
     // What a cut-off run left is settled for every meeting, not only the ones predicted
     // here: under the batch's lock below, and also when there is nothing to predict.

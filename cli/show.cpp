@@ -1,6 +1,7 @@
 // zenk-cli show: a meeting's reports as UTF-8, for a terminal or a pipe.
 #include <iostream>
 
+#include "command.h"
 #include "common.h"
 #include "input/datafile.h"
 #include "folder/appfolder.h"
@@ -12,13 +13,6 @@
 namespace zenk::cli {
 
 namespace {
-
-const char* const kShowUsage =
-    "usage: zenk-cli show [--app-folder DIR] KEY [--w|--k]\n"
-    "\n"
-    "Prints the W report (WFILE/W<KEY>.dat) and then the K report (KFILE/K<KEY>.dab) of the\n"
-    "meeting, converted from Shift_JIS to UTF-8. --w or --k prints only that one. Report\n"
-    "names are matched in any letter case.\n";
 
 bool PrintReport(const std::string& path) {
     std::string bytes;
@@ -35,35 +29,46 @@ bool PrintReport(const std::string& path) {
     return true;
 }
 
+class Show : public Command {
+public:
+    Show()
+        : Command({
+              .name = "show",
+              .operands = "KEY",
+              .summary = "print a meeting's W and K reports as text",
+              .about =
+                  "Prints the W report (WFILE/W<KEY>.dat) and then the K report (KFILE/K<KEY>.dab)\n"
+                  "of the meeting KEY on standard output, as UTF-8 text with plain line ends. The\n"
+                  "report names are found in any letter case.\n",
+              .options = {{{"--w"}, "", "print only the W report", "", false, 1},
+                          {{"--k"}, "", "print only the K report", "", false, 1}},
+              .examples = "zenk-cli show 9805175                both reports\n"
+                          "zenk-cli show 9805175 --k | less     the K report, a page at a time\n",
+              .exitStatus = "0 when the reports were printed, 1 when one could not be read, 2 for a\n"
+                            "usage error.",
+          }) {}
+
+protected:
+    int execute(const Arguments& args) const override;
+};
+
 }  // namespace
 
-int Show(std::vector<std::string> args) {
-    if (WantsHelp(args)) {
-        std::cout << kShowUsage;
-        return kOk;
-    }
-    std::string appFolder;
-    if (!TakeAppFolder(args, appFolder)) return kUsage;
-    bool w = true, k = true;
-    std::string key;
-    for (const std::string& a : args) {
-        if (a == "--w") {
-            k = false;
-        } else if (a == "--k") {
-            w = false;
-        } else if (!a.empty() && a[0] == '-') {
-            return UsageError("unknown option " + a, kShowUsage);
-        } else if (key.empty()) {
-            key = a;
-        } else {
-            return UsageError("only one KEY, please", kShowUsage);
-        }
-    }
-    if (key.empty()) return UsageError("KEY is missing", kShowUsage);
-    if (!w && !k) return UsageError("--w and --k together: leave both out for both", kShowUsage);
+const Command& ShowCommand() {
+    static const Show command;
+    return command;
+}
+
+int Show::execute(const Arguments& args) const {
+    if (args.operands.size() > 1) return usageError("only one KEY, please");
+    const std::string key = args.operands.empty() ? "" : args.operands.front();
+    if (key.empty()) return usageError("KEY is missing");
+    const bool w = !args.has("--k"), k = !args.has("--w");
+    if (!w && !k) return usageError("--w and --k together: leave both out for both");
     // The key names the report files: it must not lead out of the report folders.
     if (key.find('/') != std::string::npos || key == "." || key == "..")
-        return UsageError("not a meeting key: " + key, kShowUsage);
+        return usageError("not a meeting key: " + key);
+    const std::string& appFolder = args.appFolder();
 
     const AppFolder app(appFolder);
     app.settleLeftovers();
