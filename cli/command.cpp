@@ -1,6 +1,5 @@
 #include "command.h"
 
-#include <algorithm>
 #include <iostream>
 
 #include "common.h"
