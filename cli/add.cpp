@@ -16,17 +16,16 @@ public:
         : Command({
               .name = "add",
               .operands = "FILE...",
-              .summary = "check downloaded archives and copy them into JraData",
-              .about =
-                  "Copies each downloaded archive FILE into JraData, where predict finds it. A file\n"
-                  "is taken only when its name is an archive key of 7 characters with the extension\n"
-                  ".lzh (any letter case) and it is an intact LZH archive holding JRA#DEN1.DAT and\n"
-                  "JRA#UMAJ.DAT. Each file taken is named on standard output, each refused one on\n"
-                  "standard error with the reason.\n",
-              .options = {{{"--replace"}, "", "replace an archive of the same key already in\n"
-                                              "JraData (without it, such a file is refused)"}},
-              .examples = "zenk-cli add ~/Downloads/9805175.lzh\n"
-                          "zenk-cli add --replace ~/Downloads/*.lzh   newer copies of archives\n",
+              .summary = "check downloaded archives and copy them into {archives}",
+              .about = "Copies each downloaded archive FILE into {archives}, where predict finds it. A file is "
+                       "taken only when its name is an archive key of 7 characters with the extension {ext} (any "
+                       "letter case) and it is an intact LZH archive holding JRA#DEN1.DAT and JRA#UMAJ.DAT. "
+                       "Each file taken is named on standard output, each refused one on standard error with "
+                       "the reason.",
+              .options = {{{"--replace"}, "", "replace an archive of the same key already in {archives} "
+                                              "(without it, such a file is refused)"}},
+              .examples = "zenk-cli add ~/Downloads/9805175{ext}\n"
+                          "zenk-cli add --replace ~/Downloads/*{ext}   newer copies of archives\n",
               .exitStatus = "0 when every file was taken, 1 when any was refused, 2 for a usage error.",
           }) {}
 

@@ -41,18 +41,16 @@ public:
         : Command({
               .name = "bench",
               .summary = "time the prediction of the sample; a signature of its reports",
-              .about =
-                  "Predicts every archive of the bundled sample (or of DIR/JraData) with fixed\n"
-                  "seeds, working on a temporary copy and keeping the reports in memory: nothing\n"
-                  "is written to the folder. Prints the number of meetings and races, the time\n"
-                  "taken, and a signature of every report byte, which changes whenever any report\n"
-                  "would.\n",
+              .about = "Predicts every archive of the bundled sample (or of DIR/{archives}) with fixed seeds, "
+                       "working on a temporary copy and keeping the reports in memory: nothing is written to "
+                       "the folder. Prints the number of meetings and races, the time taken, and a signature of "
+                       "every report byte, which changes whenever any report would.",
               .options = {{{"--rounds"}, "N", "predict the whole set N times (default 1)"}},
               .examples = "zenk-cli bench                  the sample once\n"
                           "zenk-cli bench --rounds 10      ten times over, for a steadier time\n",
               .exitStatus = "0 when every meeting was predicted, 1 when any failed, 2 for a usage error.",
-              .folderHelp = "predict the archives of DIR/JraData with the\n"
-                            "tables of DIR instead of the bundled sample",
+              .folderHelp = "predict the archives of DIR/{archives} with the tables of DIR instead of the "
+                            "bundled sample",
               .folderOnlyWhenNamed = true,
           }) {}
 

@@ -1,8 +1,10 @@
 #include "command.h"
 
 #include <iostream>
+#include <sstream>
 
 #include "common.h"
+#include "folder/names.h"
 
 namespace zenk::cli {
 
@@ -10,28 +12,67 @@ namespace {
 
 // Where every command but bench reads and writes; the tool's help and each command's say it.
 const char* const kFolderText =
-    "The application folder is DIR given with --app-folder; else the folder of\n"
-    "zenk-cli itself when it holds KIJUN.DAT; else the folder last chosen in the\n"
-    "window (zenk); else ~/.local/share/zenk ($XDG_DATA_HOME/zenk), made on first\n"
-    "use. It holds the reference tables KIJUN.DAT, ZENK.DAT and KISYU.DAT, the\n"
-    "downloaded archives in JraData, the W reports in WFILE and the K reports in\n"
-    "KFILE.\n";
+    "The application folder is DIR given with --app-folder; else the folder of zenk-cli itself when it holds "
+    "{kijun}; else the folder last chosen in the window (zenk); else ~/.local/share/zenk ($XDG_DATA_HOME/zenk), "
+    "made on first use. It holds the reference tables {tables}, the downloaded archives in {archives}, the W "
+    "reports in {wreports} and the K reports in {kreports}.";
 
-// The column where an option's help starts.
+// The width of the help texts, and the column where an option's help starts.
+constexpr size_t kWidth = 79;
 constexpr size_t kHelpColumn = 28;
 
 const std::vector<std::string> kNone;
 
+// The help texts name the parts of the application folder by these tokens, so that they
+// say what the folder's names say.
+std::string Expanded(std::string text) {
+    const std::string tables = std::string(kTableNames[0]) + ", " + kTableNames[1] + " and " + kTableNames[2];
+    const std::pair<std::string, std::string> names[] = {
+        {"{archives}", kArchiveFolder},
+        {"{ext}", kArchiveExtension},
+        {"{wreports}", kWReportFolder},
+        {"{kreports}", kKReportFolder},
+        {"{wreport}", std::string(kWReportFolder) + "/" + kWReportPrefix + "<KEY>" + kWReportExtension},
+        {"{kreport}", std::string(kKReportFolder) + "/" + kKReportPrefix + "<KEY>" + kKReportExtension},
+        {"{kijun}", kKijunTable},
+        {"{tables}", tables},
+    };
+    for (const auto& [token, name] : names)
+        for (size_t at; (at = text.find(token)) != std::string::npos;) text.replace(at, token.size(), name);
+    return text;
+}
+
+// Characters, not bytes: the texts hold a little UTF-8.
+size_t Columns(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// Each line of `text` as a paragraph filled to `width`, every line after `indent`.
+std::string Wrapped(const std::string& text, size_t width, const std::string& indent) {
+    std::string out;
+    std::istringstream paragraphs(Expanded(text));
+    for (std::string paragraph; std::getline(paragraphs, paragraph);) {
+        std::istringstream words(paragraph);
+        std::string line;
+        for (std::string word; words >> word;) {
+            if (!line.empty() && Columns(indent + line + " " + word) > width) {
+                out += indent + line + "\n";
+                line.clear();
+            }
+            line += (line.empty() ? "" : " ") + word;
+        }
+        out += (line.empty() ? "" : indent + line) + "\n";
+    }
+    return out;
+}
+
+// Each line of `text` as it is, after `indent`.
 std::string Indented(const std::string& text, const std::string& indent) {
     std::string out;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        out += (line.empty() ? "" : indent + line) + "\n";
-        start = end + 1;
-    }
+    std::istringstream lines(Expanded(text));
+    for (std::string line; std::getline(lines, line);) out += (line.empty() ? "" : indent + line) + "\n";
     return out;
 }
 
@@ -45,8 +86,7 @@ std::string OptionLines(const Option& o) {
     const std::string column(kHelpColumn, ' ');
     std::string out = label.size() + 2 <= kHelpColumn ? label + std::string(kHelpColumn - label.size(), ' ')
                                                      : label + "\n" + column;
-    const std::string lines = Indented(o.help, column);
-    return out + lines.substr(kHelpColumn);
+    return out + Wrapped(o.help, kWidth, column).substr(kHelpColumn);
 }
 
 // What every command takes besides its own options.
@@ -106,18 +146,18 @@ std::string Command::help() const {
     // The usage line, broken before an option where it would pass the 80th column.
     std::string out = "usage: zenk-cli " + synopsis();
     const std::string hang(std::string("usage: zenk-cli ").size() + d_.name.size() + 1, ' ');
-    for (size_t lineStart = 0; out.size() - lineStart > 80;) {
-        const size_t at = out.rfind(" [", lineStart + 80);
+    for (size_t lineStart = 0; out.size() - lineStart > kWidth;) {
+        const size_t at = out.rfind(" [", lineStart + kWidth);
         if (at == std::string::npos || at <= lineStart + hang.size()) break;
         out.replace(at, 1, "\n" + hang);
         lineStart = at + 1;
     }
-    out += "\n\n" + d_.about + "\noptions:\n";
+    out += "\n\n" + Wrapped(d_.about, kWidth, "") + "\noptions:\n";
     for (const Option& o : d_.options) out += OptionLines(o);
     for (const Option& o : SharedOptions(d_)) out += OptionLines(o);
-    if (!d_.folderOnlyWhenNamed) out += std::string("\n") + kFolderText;
+    if (!d_.folderOnlyWhenNamed) out += "\n" + Wrapped(kFolderText, kWidth, "");
     if (!d_.examples.empty()) out += "\nexamples:\n" + Indented(d_.examples, "  ");
-    return out + "\nexit status:\n" + Indented(d_.exitStatus, "  ");
+    return out + "\nexit status:\n" + Wrapped(d_.exitStatus, kWidth, "  ");
 }
 
 int Command::usageError(const std::string& text) const {
@@ -180,13 +220,14 @@ std::string ToolHelp() {
     std::string out =
         "usage: zenk-cli COMMAND [OPTIONS] [ARGUMENTS]\n"
         "       zenk-cli --version\n"
-        "\n"
-        "Predicts the races of JRA meetings from their downloaded archives, as the window\n"
-        "zenk does, for scripts and batch work.\n"
+        "\n" +
+        Wrapped("Predicts the races of JRA meetings from their downloaded archives, as the window zenk "
+                "does, for scripts and batch work.", kWidth, "") +
         "\n"
         "commands:\n";
-    for (const Command* c : Commands()) out += "  " + c->synopsis() + "\n" + std::string(17, ' ') + c->summary() + "\n";
-    return out + "\nEvery command also takes --app-folder DIR and -h, --help.\n" + kFolderText +
+    for (const Command* c : Commands())
+        out += "  " + c->synopsis() + "\n" + Wrapped(c->summary(), kWidth, std::string(17, ' '));
+    return out + "\nEvery command also takes --app-folder DIR and -h, --help.\n" + Wrapped(kFolderText, kWidth, "") +
            "\n'zenk-cli COMMAND --help' tells more about a command.\n";
 }
 

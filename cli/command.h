@@ -14,7 +14,7 @@ namespace zenk::cli {
 struct Option {
     std::vector<std::string> names;   // as typed; the first one names it in Arguments
     std::string value;                // what it takes ("N", "FILE"); empty for a switch
-    std::string help;                 // its lines in the command's help
+    std::string help;                 // what it does, a paragraph (see Description)
     std::string needs = "a value";    // ends "-j needs ..." when the value is missing
     bool repeatable = false;          // "..." in the usage line
     int group = 0;                    // consecutive options of one group exclude each other
@@ -44,14 +44,19 @@ private:
     mutable std::string folder_;
 };
 
-// What a command says about itself; its help and the tool's help are made from it.
+// What a command says about itself; its help and the tool's help are made from it. The
+// texts but the examples are paragraphs, one a line, filled to the width of the help; all
+// of them name the parts of the application folder by tokens, so that they say what the
+// folder's names say: {archives} (JraData), {ext} (.lzh), {wreports} and {kreports} (the
+// report folders), {wreport} and {kreport} (a meeting's reports, by <KEY>), {kijun} (the
+// table a portable folder holds) and {tables} (all three).
 struct Description {
     std::string name{};                  // "predict"
     std::string operands{};              // after the options in the usage line: "[KEY...]"
     std::string summary{};               // one line in the tool's list of commands
     std::string about{};                 // what it does, what it reads and writes
     std::vector<Option> options{};       // its own; --app-folder and --help are added
-    std::string examples{};              // command lines, each with what it does
+    std::string examples{};              // command lines, each with what it does, as they stand
     std::string exitStatus = "0 on success, 1 when it failed, 2 for a usage error.";
     // How --app-folder reads for this command; the application folder by default.
     std::string folderHelp = "the application folder (see below)";

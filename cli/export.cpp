@@ -57,30 +57,28 @@ public:
               .name = "export",
               .operands = "KEY...",
               .summary = "write meetings' reports as CSV, JSON or PDF",
-              .about =
-                  "Reads the W and K reports of each meeting KEY (see 'zenk-cli list') and writes\n"
-                  "them as a table of runners (CSV, the default) or of races, as JSON, or as the\n"
-                  "pages the window prints (PDF). The text goes to standard output, or with -o to\n"
-                  "FILE, which is replaced only once it was written whole. The README describes\n"
-                  "every column.\n",
-              .options = {{{"--csv"}, "", "one row per runner, UTF-8 with a byte-order mark\n"
-                                          "(the default)", "", false, 1},
-                          {{"--json"}, "", "one object per meeting with its races and runners", "", false, 1},
-                          {{"--pdf"}, "", "the W report and, from a new page, the K report,\n"
-                                          "as the window prints them; one KEY and -o FILE",
+              .about = "Reads the W and K reports of each meeting KEY (see 'zenk-cli list') and writes them as "
+                       "a table of runners (CSV, the default) or of races, as JSON, or as the pages the window "
+                       "prints (PDF). The text goes to standard output, or with -o to FILE, which is replaced "
+                       "only once it was written whole. The README describes every column.",
+              .options = {{{"--csv"}, "", "one row per runner, UTF-8 with a byte-order mark (the default)",
                            "", false, 1},
-                          {{"--races"}, "", "with --csv: one row per race with its picks and\n"
-                                            "percentages instead"},
+                          {{"--json"}, "", "one object per meeting with its races and runners", "", false, 1},
+                          {{"--pdf"}, "", "the W report and, from a new page, the K report, as the window "
+                                          "prints them; one KEY and -o FILE",
+                           "", false, 1},
+                          {{"--races"}, "", "with --csv: one row per race with its picks and percentages "
+                                            "instead"},
                           {{"--colour", "--color"}, "", "with --pdf: the marks in colour"},
-                          {{"-o", "--output"}, "FILE", "write to FILE instead of standard output (\"-\"\n"
-                                                        "is standard output)", "a FILE"}},
+                          {{"-o", "--output"}, "FILE", "write to FILE instead of standard output (\"-\" is "
+                                                        "standard output)", "a FILE"}},
               .examples = "zenk-cli export 9805175 -o 9805175.csv        its runners\n"
                           "zenk-cli export 9805175 --races -o races.csv  its races\n"
                           "zenk-cli export 9805165 9805175 --json        two meetings as JSON\n"
                           "zenk-cli export 9805175 --pdf --colour -o 9805175.pdf\n"
                           "                                              its printed pages\n",
-              .exitStatus = "0 when everything was written, 1 when a report was missing or damaged\n"
-                            "or the file could not be written, 2 for a usage error.",
+              .exitStatus = "0 when everything was written, 1 when a report was missing or damaged or the "
+                            "file could not be written, 2 for a usage error.",
           }) {}
 
 protected:

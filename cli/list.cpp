@@ -17,11 +17,10 @@ public:
     List()
         : Command({
               .name = "list",
-              .summary = "list the archives in JraData and the meetings with reports",
-              .about =
-                  "Lists the downloaded archives in JraData and then the meetings that have reports\n"
-                  "in WFILE and KFILE, each by its key and racecourse, newest meeting first. A\n"
-                  "meeting that lacks one of its two reports is marked \"(W なし)\" or \"(K なし)\".\n",
+              .summary = "list the archives in {archives} and the meetings with reports",
+              .about = "Lists the downloaded archives in {archives} and then the meetings that have reports in "
+                       "{wreports} and {kreports}, each by its key and racecourse, newest meeting first. A "
+                       "meeting that lacks one of its two reports is marked as such.",
               .examples = "zenk-cli list\n"
                           "zenk-cli list --app-folder ~/keiba\n",
           }) {}

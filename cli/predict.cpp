@@ -90,24 +90,22 @@ public:
               .name = "predict",
               .operands = "[KEY...]",
               .summary = "predict meetings and write their W and K reports",
-              .about =
-                  "Predicts the races of the meeting of each KEY, the key of a downloaded archive\n"
-                  "in JraData (9805175 or 9805175.lzh), or of every archive in JraData when no KEY\n"
-                  "is given. Each meeting's W report goes to WFILE/W<KEY>.dat and its K report to\n"
-                  "KFILE/K<KEY>.dab, replacing the earlier ones; a run cut off leaves each report\n"
-                  "either as it was or whole. A line per meeting on standard output tells how many\n"
-                  "races were read, predicted and skipped; warnings go to standard error. Another\n"
-                  "run on the same folder waits until this one ends, and stops with a message\n"
-                  "when it would wait too long.\n",
-              .options = {{{"-j", "--jobs"}, "N", "predict N meetings at a time (default: one per\n"
-                                                  "processor); the output is the same for every N"},
-                          {{"--seed"}, "N", "the same reports on every run: each race's random\n"
-                                            "draws follow from N, the meeting and the race"},
-                          {{"--scratch"}, "KEY:RACE:HORSE", "leave horse number HORSE out of race RACE\n"
-                                                            "(1-13) of meeting KEY, as the window's\n"
-                                                            "scratch dialog does; repeatable",
+              .about = "Predicts the races of the meeting of each KEY, the key of a downloaded archive in "
+                       "{archives} (9805175 or 9805175{ext}), or of every archive in {archives} when no KEY is "
+                       "given. Each meeting's W report goes to {wreport} and its K report to {kreport}, "
+                       "replacing the earlier ones; a run cut off leaves each report either as it was or whole. "
+                       "A line per meeting on standard output tells how many races were read, predicted and "
+                       "skipped; warnings go to standard error. Another run on the same folder waits until "
+                       "this one ends, and stops with a message when it would wait too long.",
+              .options = {{{"-j", "--jobs"}, "N", "predict N meetings at a time (default: one per processor); "
+                                                  "the output is the same for every N"},
+                          {{"--seed"}, "N", "the same reports on every run: each race's random draws follow "
+                                            "from N, the meeting and the race"},
+                          {{"--scratch"}, "KEY:RACE:HORSE", "leave horse number HORSE out of race RACE (1-13) of "
+                                                            "meeting KEY, as the window's scratch dialog does; "
+                                                            "repeatable",
                            "a value", true}},
-              .examples = "zenk-cli predict                    every archive in JraData\n"
+              .examples = "zenk-cli predict                    every archive in {archives}\n"
                           "zenk-cli predict 9805175 9805178    two meetings\n"
                           "zenk-cli predict --seed 1 9805175   the same reports on every run\n"
                           "zenk-cli predict --scratch 9805175:11:4 9805175\n"

@@ -36,16 +36,14 @@ public:
               .name = "show",
               .operands = "KEY",
               .summary = "print a meeting's W and K reports as text",
-              .about =
-                  "Prints the W report (WFILE/W<KEY>.dat) and then the K report (KFILE/K<KEY>.dab)\n"
-                  "of the meeting KEY on standard output, as UTF-8 text with plain line ends. The\n"
-                  "report names are found in any letter case.\n",
+              .about = "Prints the W report ({wreport}) and then the K report ({kreport}) of the meeting KEY "
+                       "on standard output, as UTF-8 text with plain line ends. The report names are found in "
+                       "any letter case.",
               .options = {{{"--w"}, "", "print only the W report", "", false, 1},
                           {{"--k"}, "", "print only the K report", "", false, 1}},
               .examples = "zenk-cli show 9805175                both reports\n"
                           "zenk-cli show 9805175 --k | less     the K report, a page at a time\n",
-              .exitStatus = "0 when the reports were printed, 1 when one could not be read, 2 for a\n"
-                            "usage error.",
+              .exitStatus = "0 when the reports were printed, 1 when one could not be read, 2 for a usage error.",
           }) {}
 
 protected:

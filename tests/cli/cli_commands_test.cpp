@@ -124,6 +124,8 @@ TEST(ToolHelp, ListsEveryCommandWithTheUsageLineOfItsOwnHelp) {
         const std::string usage = UsageOfHelp(own.out);
         EXPECT_EQ(usage.rfind(name + " ", 0) == 0 || usage == name, true) << name << ": " << usage;
         EXPECT_NE(help.out.find("\n  " + usage + "\n"), std::string::npos) << name << ": " << usage;
+        // The folder's parts are named in the help by tokens, each replaced by the name.
+        EXPECT_EQ(own.out.find('{'), std::string::npos) << name << ": " << own.out;
         // "-h" and "help NAME" give the same help.
         EXPECT_EQ(box.cli({name, "-h"}).out, own.out) << name;
         EXPECT_EQ(box.cli({"help", name}).out, own.out) << name;
