@@ -6,15 +6,9 @@
 #include "folder/appfolder.h"
 #include "folder/names.h"
 #include "dialogs.h"
-#include "port.h"
+#include "widgets.h"
 
 namespace zenk {
-namespace {
-
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
-
-}  // namespace
-
 QStringList DroppedArchives(const QMimeData* data) {
     QStringList files;
     if (!data || !data->hasUrls()) return files;
@@ -25,7 +19,7 @@ QStringList DroppedArchives(const QMimeData* data) {
 }
 
 int AddArchives(QWidget* parent, Dialogs& dialogs, const AppFolder& app, const QStringList& files) {
-    const QString title = QString::fromUtf16(kAppTitle);
+    const QString title = AppTitle();
     int taken = 0;
     QStringList refused;
     for (const QString& file : files) {

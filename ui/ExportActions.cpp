@@ -16,18 +16,13 @@
 #include "port.h"
 #include "report/reportreader.h"
 #include "text/text.h"
+#include "widgets.h"
 
 namespace zenk {
 
 const QString ExportActions::kCsvRunners = QStringLiteral("CSV 馬ごと (*.csv)");
 const QString ExportActions::kCsvRaces = QStringLiteral("CSV レースごと (*.csv)");
 const QString ExportActions::kJson = QStringLiteral("JSON (*.json)");
-
-namespace {
-
-QString AppTitle() { return QString::fromUtf16(kAppTitle); }
-
-}  // namespace
 
 ExportActions::ExportActions(QWidget* window, Dialogs& dialogs, std::function<const ZenkFile*()> selected,
                              std::function<Texts()> texts)
@@ -63,11 +58,11 @@ void ExportActions::exportMeeting() {
     // Read before asking: a damaged report is named at once, and no file is made.
     ReportReadResult read = ReadReports(*entry);
     if (!read.ok()) {
-        dialogs_.message(window_, QString::fromStdU16String(read.error), AppTitle(), QMessageBox::Warning);
+        dialogs_.message(window_, Q(read.error), AppTitle(), QMessageBox::Warning);
         return;
     }
     QString filter = kCsvRunners;
-    const QString suggested = QDir::home().filePath(QString::fromStdU16String(entry->name) + QStringLiteral(".csv"));
+    const QString suggested = QDir::home().filePath(Q(entry->name) + QStringLiteral(".csv"));
     QString path = askSaveFile(window_, QStringLiteral("エクスポート"), suggested,
                                kCsvRunners + QStringLiteral(";;") + kCsvRaces + QStringLiteral(";;") + kJson, &filter);
     if (path.isEmpty()) return;
@@ -89,7 +84,7 @@ void ExportActions::savePdf() {
     const Texts t = texts_();
     if (t.w.isEmpty() && t.k.isEmpty()) return;
     QString filter = QStringLiteral("PDF (*.pdf)");
-    const QString suggested = QDir::home().filePath(QString::fromStdU16String(entry->name) + QStringLiteral(".pdf"));
+    const QString suggested = QDir::home().filePath(Q(entry->name) + QStringLiteral(".pdf"));
     QString path = askSaveFile(window_, QStringLiteral("PDFに保存"), suggested, filter, &filter);
     if (path.isEmpty()) return;
     // The default printer's page when there is one, so that the PDF has the printed pages.

@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 
 #include "fonts.h"
-#include "port.h"
+#include "widgets.h"
 
 namespace zenk {
 
@@ -34,7 +34,7 @@ HelpFile ParseHelpFile(const QString& text) {
 HelpViewer::HelpViewer(QWidget* parent) : QWidget(parent, Qt::Window) {
     setObjectName(QStringLiteral("HelpViewer"));
     setWindowIcon(AppIcon());
-    setWindowTitle(QString::fromUtf16(kAppTitle) + QStringLiteral(" ヘルプ"));
+    setWindowTitle(AppTitle() + QStringLiteral(" ヘルプ"));
     resize(720, 480);
 
     auto* left = new QWidget;

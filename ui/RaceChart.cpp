@@ -6,11 +6,10 @@
 #include <algorithm>
 
 #include "MarkColours.h"
+#include "widgets.h"
 
 namespace zenk {
 namespace {
-
-QString Q(const std::u16string& s) { return QString::fromStdU16String(s); }
 
 // Surfaces by colour and by shape, so that they read apart without colour too.
 const QColor kTurf(0x00, 0x9E, 0x73);       // bluish green, circles

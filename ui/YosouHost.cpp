@@ -1,4 +1,5 @@
 #include "YosouHost.h"
+#include "widgets.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -19,7 +20,7 @@ YosouHost::YosouHost(QWidget* owner, QLabel* panel, Dialogs& dialogs)
     : owner_(owner), panel_(panel), dialogs_(dialogs) {}
 
 void YosouHost::setProgress(const std::u16string& text) {
-    panel_->setText(QString::fromUtf16(text.data(), qsizetype(text.size())));
+    panel_->setText(Q(text));
 }
 
 std::u16string YosouHost::progress() const { return panel_->text().toStdU16String(); }
@@ -27,8 +28,8 @@ std::u16string YosouHost::progress() const { return panel_->text().toStdU16Strin
 void YosouHost::message(const std::u16string& text, const std::u16string& title, MessageIcon icon) {
     // The run shows the hourglass; the box itself wants the ordinary pointer.
     QApplication::setOverrideCursor(Qt::ArrowCursor);
-    dialogs_.message(owner_, QString::fromUtf16(text.data(), qsizetype(text.size())),
-                     QString::fromUtf16(title.data(), qsizetype(title.size())), ToQtIcon(icon));
+    dialogs_.message(owner_, Q(text),
+                     Q(title), ToQtIcon(icon));
     QApplication::restoreOverrideCursor();
 }
 

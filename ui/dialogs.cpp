@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "HelpViewer.h"
-#include "port.h"
 #include "registry.h"
+#include "widgets.h"
 
 namespace zenk {
 
@@ -136,7 +136,7 @@ void Dialogs::help(QWidget* parent, const QString& helpFile, int command) {
     }
     if (!helpViewer_) helpViewer_ = new HelpViewer(parent);
     if (path.isEmpty() || !helpViewer_->open(path)) {
-        message(parent, helpFile + QStringLiteral(" が見つかりません。"), QString::fromUtf16(kAppTitle),
+        message(parent, helpFile + QStringLiteral(" が見つかりません。"), AppTitle(),
                 QMessageBox::Warning);
         return;
     }

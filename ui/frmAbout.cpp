@@ -3,25 +3,15 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QStringList>
-#include <cmath>
+#include <algorithm>
 
 #include "fit.h"
 #include "fonts.h"
-#include "port.h"
 #include "registry.h"
+#include "widgets.h"
 
 namespace zenk {
 namespace {
-
-int Px(double twips) { return int(std::lround(twips / 15)); }
-
-QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* label = new QLabel(parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(Px(left), Px(top), Px(width), Px(height));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
 
 const QString kDisclaimer = QStringLiteral(
     "警告：このプログラムは著作権法および\r\n"
@@ -46,47 +36,42 @@ frmAbout::frmAbout(QWidget* parent, Dialogs& dialogs, const QString& version)
       dialogs_(dialogs) {
     setObjectName(QStringLiteral("frmAbout"));
     setFixedSize(Px(5730), Px(3690));
-    const QString title = QString::fromUtf16(kAppTitle);
+    const QString title = AppTitle();
     setWindowTitle(title + QStringLiteral("のﾊﾞｰｼﾞｮﾝ情報"));
 
-    picIcon = MakeLabel(this, "picIcon", 240, 240, 540, 540);
+    picIcon = MakeLabel(this, "picIcon", {}, 240, 240, 540, 540);
     picIcon->setPixmap(AppIcon().pixmap(32, 32));
     picIcon->setAlignment(Qt::AlignCenter);
 
-    lblTitle = MakeLabel(this, "lblTitle", 1050, 240, 3885, 480);
+    lblTitle = MakeLabel(this, "lblTitle", {}, 1050, 240, 3885, 480);
     QFont titleFont = lblTitle->font();
     titleFont.setPointSize(14);
     titleFont.setBold(true);
     lblTitle->setFont(titleFont);
     lblTitle->setText(title);
 
-    lblVersion = MakeLabel(this, "lblVersion", 1050, 780, 3885, 225);
-    lblVersion->setText(VersionLine(version));
+    lblVersion = MakeLabel(this, "lblVersion", VersionLine(version), 1050, 780, 3885, 225);
 
-    lblDescription = MakeLabel(this, "lblDescription", 1050, 1125, 3885, 450);
-    lblDescription->setText(QStringLiteral("開催データから各馬の能力を求め、\n"
-                                           "レースを1000回走らせて予想します。"));
+    lblDescription = MakeLabel(this, "lblDescription",
+                               QStringLiteral("開催データから各馬の能力を求め、\n"
+                                              "レースを1000回走らせて予想します。"),
+                               1050, 1125, 3885, 450);
     QPalette black = lblDescription->palette();
     black.setColor(QPalette::WindowText, Qt::black);
     lblDescription->setPalette(black);
 
-    Label1 = MakeLabel(this, "Label1", 1080, 1800, 3975, 255);
-    Label1->setText(QStringLiteral("予想結果は参考としてご利用ください。"));
+    Label1 = MakeLabel(this, "Label1", QStringLiteral("予想結果は参考としてご利用ください。"), 1080, 1800, 3975, 255);
 
-    lblDisclaimer = MakeLabel(this, "lblDisclaimer", 255, 2625, 3870, 945);
+    lblDisclaimer = MakeLabel(this, "lblDisclaimer", {}, 255, 2625, 3870, 945);
     lblDisclaimer->setFont(DefaultPaneFont());
     lblDisclaimer->setWordWrap(true);
     lblDisclaimer->setText(kDisclaimer);
 
-    cmdOK = new QPushButton(QStringLiteral("OK"), this);
-    cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setGeometry(Px(4260), Px(2625), Px(1310), Px(345));
+    cmdOK = MakeButton(this, "cmdOK", QStringLiteral("OK"), 4260, 2625, 1310, 345);
     cmdOK->setDefault(true);
     connect(cmdOK, &QPushButton::clicked, this, &QDialog::accept);   // Esc closes the dialog too
 
-    cmdSysInfo = new QPushButton(QStringLiteral("ｼｽﾃﾑ情報(&S)..."), this);
-    cmdSysInfo->setObjectName(QStringLiteral("cmdSysInfo"));
-    cmdSysInfo->setGeometry(Px(4260), Px(3075), Px(1310), Px(345));
+    cmdSysInfo = MakeButton(this, "cmdSysInfo", QStringLiteral("ｼｽﾃﾑ情報(&S)..."), 4260, 3075, 1310, 345);
     connect(cmdSysInfo, &QPushButton::clicked, this, [this] { StartSysInfo(); });
 
     // The designed heights assume the reports' home fonts; where the installed fonts set
@@ -121,7 +106,7 @@ void frmAbout::StartSysInfo() {
         QString program = path + QStringLiteral("/MSINFO32.EXE");
         if (QFileInfo(program).isFile() && dialogs_.startProgram(program)) return;
     }
-    dialogs_.message(this, QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません"), QString::fromUtf16(kAppTitle),
+    dialogs_.message(this, QStringLiteral("現時点ではｼｽﾃﾑ情報を使用できません"), AppTitle(),
                      QMessageBox::NoIcon);
 }
 

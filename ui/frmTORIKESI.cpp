@@ -3,45 +3,21 @@
 #include <QKeyEvent>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
-#include <cmath>
 #include <optional>
 
 #include "fit.h"
 #include "frmZenk.h"
-#include "port.h"
 #include "text/text.h"
+#include "widgets.h"
 
 namespace zenk {
 namespace {
 
-int Px(double twips) { return int(std::lround(twips / kTwipsPerPixel)); }
-QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
-QString AppTitle() { return QString::fromUtf16(kAppTitle); }
-
-QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                  int width, int height) {
-    auto* label = new QLabel(caption, parent);
-    label->setObjectName(QLatin1String(name));
-    label->setGeometry(Px(left), Px(top), Px(width), Px(height));
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-QListWidget* MakeList(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* list = new QListWidget(parent);
-    list->setObjectName(QLatin1String(name));
-    list->setGeometry(Px(left), Px(top), Px(width), Px(height));
-    list->setSelectionMode(QAbstractItemView::SingleSelection);
-    return list;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                        int width, int height) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(Px(left), Px(top), Px(width), Px(height));
-    // The dialog has no default button: Enter presses only a button that has the focus
-    // (the dialog's filter does that), and nothing elsewhere.
+// The dialog has no default button: Enter presses only a button that has the focus
+// (the dialog's filter does that), and nothing elsewhere.
+QPushButton* FocusButton(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                         int width, int height) {
+    QPushButton* button = MakeButton(parent, name, caption, left, top, width, height);
     button->setAutoDefault(false);
     button->installEventFilter(parent);
     return button;
@@ -127,7 +103,7 @@ frmTORIKESI::frmTORIKESI(QWidget* parent, Dialogs& dialogs, const std::string& a
     txtUmaBan->setAttribute(Qt::WA_InputMethodEnabled, false);
     txtUmaBan->installEventFilter(this);
 
-    cmdAdd = MakeButton(this, "cmdAdd", QStringLiteral("出走取消"), 3360, 1800, 1095, 495);
+    cmdAdd = FocusButton(this, "cmdAdd", QStringLiteral("出走取消"), 3360, 1800, 1095, 495);
     cmdAdd->setEnabled(false);
 
     Line1 = new QFrame(this);
@@ -140,7 +116,7 @@ frmTORIKESI::frmTORIKESI(QWidget* parent, Dialogs& dialogs, const std::string& a
     lstTorikesi = MakeList(this, "lstTorikesi", 120, 2760, 3135, 1140);
     lstTorikesi->setSortingEnabled(true);
     lstTorikesi->setItemDelegate(new TabGapDelegate(lstTorikesi));
-    cmdDel = MakeButton(this, "cmdDel", QStringLiteral("削除"), 3360, 2760, 1095, 495);
+    cmdDel = FocusButton(this, "cmdDel", QStringLiteral("削除"), 3360, 2760, 1095, 495);
     cmdDel->setEnabled(false);
 
     Line2 = new QFrame(this);
@@ -149,8 +125,8 @@ frmTORIKESI::frmTORIKESI(QWidget* parent, Dialogs& dialogs, const std::string& a
     Line2->setFrameShadow(QFrame::Sunken);
     Line2->setGeometry(Px(4560) - 1, Px(120), 3, Px(3840));
 
-    cmdReturn = MakeButton(this, "cmdReturn", QStringLiteral("戻る"), 4680, 120, 975, 495);
-    cmdYosou = MakeButton(this, "cmdYosou", QStringLiteral("予想実行"), 4680, 720, 975, 495);
+    cmdReturn = FocusButton(this, "cmdReturn", QStringLiteral("戻る"), 4680, 120, 975, 495);
+    cmdYosou = FocusButton(this, "cmdYosou", QStringLiteral("予想実行"), 4680, 720, 975, 495);
 
     connect(lstFile, &QListWidget::itemSelectionChanged, this, [this] { UpdateAddButton(); });
     connect(lstRace, &QListWidget::itemSelectionChanged, this, [this] { UpdateAddButton(); });

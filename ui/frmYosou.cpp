@@ -5,13 +5,13 @@
 #include <QDropEvent>
 #include <QShowEvent>
 #include <algorithm>
-#include <cmath>
 #include <optional>
 
 #include "AddArchives.h"
 #include "YosouHost.h"
 #include "frmTORIKESI.h"
 #include "frmZenk.h"
+#include "widgets.h"
 #include "fit.h"
 #include "folder/appfolder.h"
 #include "folder/meetings.h"
@@ -22,17 +22,12 @@
 namespace zenk {
 namespace {
 
-int Px(double twips) { return int(std::lround(twips / kTwipsPerPixel)); }
-QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
-QString AppTitle() { return QString::fromUtf16(kAppTitle); }
-
 const QString kDone = QStringLiteral("予想終了");
 
-QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left, int top) {
-    auto* button = new QPushButton(caption, parent);
-    button->setObjectName(QLatin1String(name));
-    button->setGeometry(Px(left), Px(top), Px(1215), Px(495));
-    // A focused button takes Enter for itself; elsewhere Enter is "予想", the default.
+// The dialog's buttons are all of one size. A focused button takes Enter for itself;
+// elsewhere Enter is "予想", the default.
+QPushButton* YosouButton(QWidget* parent, const char* name, const QString& caption, int left, int top) {
+    QPushButton* button = MakeButton(parent, name, caption, left, top, 1215, 495);
     button->setAutoDefault(true);
     return button;
 }
@@ -79,9 +74,9 @@ frmYosou::frmYosou(QWidget* parent, Dialogs& dialogs, const std::string& appFold
     // The engine gives the archives in list order.
     lstJraData->setSelectionMode(QAbstractItemView::SingleSelection);
 
-    cmdOK = MakeButton(this, "cmdOK", QStringLiteral("予想"), 3240, 120);
+    cmdOK = YosouButton(this, "cmdOK", QStringLiteral("予想"), 3240, 120);
     cmdOK->setDefault(true);
-    cmdCancel = MakeButton(this, "cmdCancel", QStringLiteral("閉じる"), 3240, 720);
+    cmdCancel = YosouButton(this, "cmdCancel", QStringLiteral("閉じる"), 3240, 720);
 
     Label1 = new QLabel(QStringLiteral("予想を行う対象を選んで予想ボタンを押してください。"), this);
     Label1->setObjectName(QStringLiteral("Label1"));
@@ -90,8 +85,8 @@ frmYosou::frmYosou(QWidget* parent, Dialogs& dialogs, const std::string& appFold
     Label1->setWordWrap(true);
     // Taller where the installed font needs more lines: GrowToText below.
 
-    cmdTorikesi = MakeButton(this, "cmdTorikesi", QStringLiteral("出走取消"), 3240, 2400);
-    cmdDel = MakeButton(this, "cmdDel", QStringLiteral("元ﾃﾞｰﾀ削除"), 3240, 3120);
+    cmdTorikesi = YosouButton(this, "cmdTorikesi", QStringLiteral("出走取消"), 3240, 2400);
+    cmdDel = YosouButton(this, "cmdDel", QStringLiteral("元ﾃﾞｰﾀ削除"), 3240, 3120);
 
     stbStatus = new QStatusBar(this);
     stbStatus->setObjectName(QStringLiteral("stbStatus"));

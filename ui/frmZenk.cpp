@@ -18,7 +18,6 @@
 #include <QSettings>
 #include <QTextDocumentFragment>
 #include <QToolTip>
-#include <cmath>
 
 #include "ExportActions.h"
 #include "RaceChart.h"
@@ -34,16 +33,11 @@
 #include "port.h"
 #include "report/reportfiles.h"
 #include "text/text.h"
+#include "widgets.h"
 
 namespace zenk {
 
 namespace {
-
-int Px(double twips) { return int(std::lround(twips / kTwipsPerPixel)); }
-double Tw(int pixels) { return double(pixels) * kTwipsPerPixel; }
-
-QString AppTitle() { return QString::fromUtf16(kAppTitle); }
-QString Q(std::u16string_view s) { return QString::fromUtf16(s.data(), qsizetype(s.size())); }
 
 QString SettingText(float value) { return QString::number(double(value), 'g', 7); }
 QString TruthText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
@@ -449,7 +443,7 @@ bool frmZenk::CheckDataFolder() {
         const AppFolder app = folder();
         std::vector<std::string> missing = app.missingTables();
         if (missing.empty()) return true;
-        QString text = QString::fromStdU16String(app.missingTablesText(missing)) +
+        QString text = Q(app.missingTablesText(missing)) +
                        QStringLiteral("\n\n基準表のある別のフォルダーを選ぶか、付属のサンプルのコピーを開いてください。");
         QStringList buttons{QStringLiteral("フォルダーを選ぶ(&F)..."), QStringLiteral("サンプルを開く(&S)"),
                             QStringLiteral("このまま続ける(&C)")};

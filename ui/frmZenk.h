@@ -25,8 +25,7 @@ namespace zenk {
 // One label per archive of JraData, for the dialogs that pick archives.
 void ListArchives(QListWidget* list, const std::string& appFolder);
 
-// Designed size of the main window, in twips (15 twips to the pixel).
-inline constexpr int kTwipsPerPixel = 15;
+// Designed size of the main window, in twips.
 inline constexpr double kDesignWidth = 9360;
 inline constexpr double kDesignHeight = 6495;
 

@@ -14,7 +14,7 @@
 #include "fonts.h"
 #include "frmYosou.h"
 #include "frmZenk.h"
-#include "port.h"
+#include "widgets.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
     zenk::PrepareApplication(appName);
 
     QCommandLineParser parser;
-    parser.setApplicationDescription(QString::fromUtf16(zenk::kAppTitle));
+    parser.setApplicationDescription(zenk::AppTitle());
     parser.addHelpOption();
     parser.addVersionOption();
     QCommandLineOption appFolder(QStringLiteral("app-folder"),
