@@ -7,7 +7,7 @@
 #include <QScreen>
 #include <cstdio>
 
-#include "dialog_support.h"
+#include "gui_test_base.h"
 #include "fonts.h"
 #include "frmTORIKESI.h"
 #include "frmYosou.h"
@@ -38,12 +38,12 @@ int main(int argc, char** argv) {
     }
     const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     InstallFontSubstitutes();
-    TempApp app;
+    AppFolderFixture app;
     if (!app.copySample()) {
         std::fprintf(stderr, "no sample folder at %s\n", ZENK_SAMPLE);
         return 1;
     }
-    ScriptedDialogs dialogs;
+    RecordingDialogs dialogs;
     ScratchCollection scratches;
     scratches.add(*MakeScratch(MeetingLabel(u"9805175"), 1, 3));
     scratches.add(*MakeScratch(MeetingLabel(u"9805178"), 11, 12));

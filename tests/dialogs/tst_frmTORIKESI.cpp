@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QtTest>
 
-#include "dialog_support.h"
+#include "gui_test_base.h"
 #include "frmTORIKESI.h"
 #include "folder/meetings.h"
 
@@ -25,8 +25,8 @@ QStringList Lines(const QListWidget* list) {
 class tst_frmTORIKESI : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempApp> app;
-    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<AppFolderFixture> app;
+    std::unique_ptr<RecordingDialogs> dialogs;
     ScratchCollection scratches;
     std::unique_ptr<frmTORIKESI> form;
 
@@ -53,8 +53,8 @@ class tst_frmTORIKESI : public QObject {
 
 private slots:
     void init() {
-        app = std::make_unique<TempApp>();
-        dialogs = std::make_unique<ScriptedDialogs>();
+        app = std::make_unique<AppFolderFixture>();
+        dialogs = std::make_unique<RecordingDialogs>();
         scratches.clear();
     }
     void cleanup() { form.reset(); }
@@ -133,8 +133,8 @@ private slots:
         const QString typed = form->txtUmaBan->text();
         pick(QStringLiteral("9805175 - 東京"), 0, typed);
         form->cmdAdd->click();
-        QVERIFY(!dialogs->shown.isEmpty());
-        QCOMPARE(dialogs->shown.back().text, QStringLiteral("馬番を入力してください。"));
+        QVERIFY(!dialogs->messages.empty());
+        QCOMPARE(dialogs->messages.back().text, QStringLiteral("馬番を入力してください。"));
     }
 
     void checksRunInOrderWithTheirMessagesAndFocus() {
@@ -156,15 +156,15 @@ private slots:
             {"12 - 函館", 0, "5", "「12 - 函館」は名前から日付と競馬場が分からないため、出走取消を設定できません。", "lstFile"},
         };
         for (const Case& c : cases) {
-            dialogs->shown.clear();
+            dialogs->messages.clear();
             pick(QString::fromUtf8(c.label), c.race, QString::fromUtf8(c.horse));
             form->cmdAdd_Click();
             const QString name = QString::fromUtf8(c.label) + " / " + QString::fromUtf8(c.horse);
-            QVERIFY2(dialogs->shown.size() == 1, qPrintable(name));
-            QCOMPARE(dialogs->shown[0].text, QString::fromUtf8(c.message));
-            QCOMPARE(dialogs->shown[0].title, AppTitle());
-            QCOMPARE(dialogs->shown[0].icon, QMessageBox::Warning);
-            QCOMPARE(dialogs->shown[0].parent, form.get());
+            QVERIFY2(dialogs->messages.size() == 1, qPrintable(name));
+            QCOMPARE(dialogs->messages[0].text, QString::fromUtf8(c.message));
+            QCOMPARE(dialogs->messages[0].title, ProgramTitle());
+            QCOMPARE(dialogs->messages[0].icon, QMessageBox::Warning);
+            QCOMPARE(dialogs->messages[0].parent, form.get());
             QVERIFY2(QApplication::focusWidget() && QApplication::focusWidget()->objectName() == c.focus, qPrintable(name));
             QCOMPARE(scratches.count(), 0);
             QCOMPARE(form->lstTorikesi->count(), 0);
@@ -179,7 +179,7 @@ private slots:
             const std::u16string key = QString::fromUtf8(c.key).toStdU16String();
             pick(Q(MeetingLabel(key)), c.race - 1, QString::fromUtf8(c.horse));
             form->cmdAdd_Click();
-            QVERIFY2(dialogs->shown.isEmpty(), qPrintable(dialogs->texts().join("|")));
+            QVERIFY2(dialogs->messages.empty(), qPrintable(dialogs->texts().join("|")));
             const CTorikesi& got = scratches(scratches.count());
             const CTorikesi cli = *MakeScratch(MeetingLabel(key), c.race, c.horseNo);
             QCOMPARE(got.place, int16_t(c.place));
@@ -201,7 +201,7 @@ private slots:
             form->cmdAdd_Click();
         }
         QCOMPARE(dialogs->texts(), (QStringList{"すでに取り消されています。", "すでに取り消されています。"}));
-        QCOMPARE(dialogs->shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(dialogs->messages[0].icon, QMessageBox::Warning);
         QCOMPARE(Lines(form->lstTorikesi), (QStringList{"9805175 - 東京\tR１\t05", "9805175 - 東京\tR１\t5"}));
         QCOMPARE(scratches.count(), 2);
         QCOMPARE(scratches(1).horseNo, int16_t(5));
@@ -264,7 +264,7 @@ private slots:
         QCOMPARE(scratches.count(), recorded);
         QCOMPARE(form->Result, result);
         QCOMPARE(form->isVisible(), stays);
-        QVERIFY(dialogs->shown.isEmpty());
+        QVERIFY(dialogs->messages.empty());
     }
 
     void leavingSetsResult_data() {

@@ -4,8 +4,8 @@
 #include <QApplication>
 #include <QtTest>
 
-#include "dialog_support.h"
 #include "folder/runlock.h"
+#include "gui_test_base.h"
 #include "frmTORIKESI.h"
 #include "frmYosou.h"
 
@@ -33,8 +33,8 @@ struct RunSeen {
 class tst_frmYosou : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<TempApp> app;
-    std::unique_ptr<ScriptedDialogs> dialogs;
+    std::unique_ptr<AppFolderFixture> app;
+    std::unique_ptr<RecordingDialogs> dialogs;
     ScratchCollection scratches;
     std::unique_ptr<frmYosou> form;
     QList<RunSeen> runs;
@@ -69,8 +69,8 @@ class tst_frmYosou : public QObject {
 
 private slots:
     void init() {
-        app = std::make_unique<TempApp>();
-        dialogs = std::make_unique<ScriptedDialogs>();
+        app = std::make_unique<AppFolderFixture>();
+        dialogs = std::make_unique<RecordingDialogs>();
         scratches.clear();
         runs.clear();
     }
@@ -157,7 +157,7 @@ private slots:
         open({"9805165.lzh"});
         tick({"9805165 - 東京"});
         QStringList order;
-        dialogs->onMessage = [&](const Shown& s) {
+        dialogs->onMessage = [&](const RecordingDialogs::Message& s) {
             order << "box: " + s.text;
             const QCursor* cursor = QApplication::overrideCursor();
             QVERIFY(cursor && cursor->shape() == Qt::ArrowCursor);
@@ -169,9 +169,9 @@ private slots:
         });
         QTest::mouseClick(form->cmdOK, Qt::LeftButton);
         QCOMPARE(order, (QStringList{"box: KIJUN.DAT が読めません。", "run goes on"}));
-        QCOMPARE(dialogs->shown[0].parent, form.get());
-        QCOMPARE(dialogs->shown[0].title, AppTitle());
-        QCOMPARE(dialogs->shown[0].icon, QMessageBox::Warning);
+        QCOMPARE(dialogs->messages[0].parent, form.get());
+        QCOMPARE(dialogs->messages[0].title, ProgramTitle());
+        QCOMPARE(dialogs->messages[0].icon, QMessageBox::Warning);
     }
 
     void anArchiveNotNamedByItsKeyIsRefused() {
@@ -182,7 +182,7 @@ private slots:
         QVERIFY(form->isVisible());
         QCOMPARE(dialogs->texts(),
                  (QStringList{"JraData の 98051655.lzh は、名前が日付6桁と競馬場の番号1桁の7文字ではないため、予想できません。"}));
-        dialogs->shown.clear();
+        dialogs->messages.clear();
         form->lstJraData->findItems("98051655 - 東京", Qt::MatchExactly).first()->setCheckState(Qt::Checked);
         dialogs->answers = {QMessageBox::Yes, QMessageBox::Yes};
         QTest::mouseClick(form->cmdDel, Qt::LeftButton);
@@ -200,10 +200,10 @@ private slots:
         QTest::mouseClick(form->cmdDel, Qt::LeftButton);
         QCOMPARE(dialogs->texts(), (QStringList{"9805165 - 東京を削除します。", "9805178 - 京都を削除します。",
                                                 "9805185 - 東京を削除します。"}));
-        for (const Shown& s : dialogs->shown) {
+        for (const RecordingDialogs::Message& s : dialogs->messages) {
             QCOMPARE(s.buttons, QMessageBox::Yes | QMessageBox::No);
             QCOMPARE(s.defaultButton, QMessageBox::No);
-            QCOMPARE(s.title, AppTitle());
+            QCOMPARE(s.title, ProgramTitle());
         }
         QVERIFY(app->hasArchive("9805165.lzh"));
         QVERIFY(!app->hasArchive("9805185.LZH"));

@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QtTest>
 
-#include "dialog_support.h"
+#include "gui_test_base.h"
 #include "frmTORIKESI.h"
 #include "frmYosou.h"
 #include "frmZenk.h"
@@ -17,10 +17,10 @@ class tst_prediction : public QObject {
 
 private slots:
     void scratchRecordedInTheDialogShowsInTheNewKReport() {
-        TempApp app;
+        AppFolderFixture app;
         QVERIFY(app.copySample());
         QVERIFY(app.hasArchive("9805175.lzh"));
-        ScriptedDialogs dialogs;
+        RecordingDialogs dialogs;
         ScratchCollection scratches;
         frmZenk window({app.path(), app.path() + "/settings.ini", &dialogs});
         QVERIFY(window.Form_Load());
@@ -56,7 +56,7 @@ private slots:
         };
         QTest::mouseClick(window.cmdYosou, Qt::LeftButton);
 
-        QVERIFY2(dialogs.shown.isEmpty(), qPrintable(dialogs.texts().join("|")));
+        QVERIFY2(dialogs.messages.empty(), qPrintable(dialogs.texts().join("|")));
         QCOMPARE(progress.value(0), QStringLiteral("予想終了"));
         QVERIFY2(progress.value(1).contains(QStringLiteral("Ｒ")), qPrintable(progress.value(1)));
         QCOMPARE(scratches.count(), 1);

@@ -4,9 +4,10 @@
 #include <QProcess>
 
 #include "ExportActions.h"
+#include "frmZenk.h"
 #include "report/export.h"
 #include "predict/run.h"
-#include "ui_fixtures.h"
+#include "gui_test_base.h"
 
 using namespace zenk;
 using namespace zenk::testing;

@@ -7,8 +7,9 @@
 
 #include "MarkColours.h"
 #include "RaceChart.h"
+#include "frmZenk.h"
 #include "predict/run.h"
-#include "ui_fixtures.h"
+#include "gui_test_base.h"
 
 using namespace zenk;
 using namespace zenk::testing;

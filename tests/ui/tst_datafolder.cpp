@@ -15,7 +15,7 @@
 #include "LastFolder.h"
 #include "frmYosou.h"
 #include "frmZenk.h"
-#include "ui_fixtures.h"
+#include "gui_test_base.h"
 
 using namespace zenk;
 using namespace zenk::testing;
@@ -84,12 +84,12 @@ void tst_datafolder::missingTablesAreNamedWithTheirPlace() {
              qPrintable(text));
     QVERIFY2(!firstLine.contains(QStringLiteral("KIJUN.DAT")), qPrintable(text));
     QVERIFY2(text.contains(QDir(app.path()).absolutePath()), qPrintable(text));
-    QCOMPARE(d.choices[0].title, QString::fromUtf16(kAppTitle));
+    QCOMPARE(d.choices[0].title, ProgramTitle());
     QCOMPARE(d.choices[0].buttons.size(), 3);
     QCOMPARE(d.choices[0].defaultIndex, 0);
     // The folder in use stays in sight; the title is the designed one.
     QVERIFY(form.lblFolder->text().contains(QDir(app.path()).absolutePath()));
-    QCOMPARE(form.windowTitle(), QString::fromUtf16(kAppTitle));
+    QCOMPARE(form.windowTitle(), ProgramTitle());
 }
 
 void tst_datafolder::anotherFolderIsUsedAtOnceAndRemembered() {

@@ -12,7 +12,7 @@
 #include "frmTORIKESI.h"
 #include "frmYosou.h"
 #include "frmZenk.h"
-#include "ui_fixtures.h"
+#include "gui_test_base.h"
 
 using namespace zenk;
 using namespace zenk::testing;
@@ -99,7 +99,7 @@ private slots:
         yosou.Form_Load();
         frmTORIKESI torikesi(&yosou, d, form.appFolder(), scratches);
         frmAbout about(&form, d);
-        QMessageBox box(QMessageBox::Critical, QString::fromUtf16(kAppTitle),
+        QMessageBox box(QMessageBox::Critical, ProgramTitle(),
                         QStringLiteral("9805175 - 東京を削除します。よろしいですか？"),
                         QMessageBox::Yes | QMessageBox::No, &form);
         QStringList cut;

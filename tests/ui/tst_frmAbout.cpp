@@ -3,7 +3,7 @@
 
 #include "frmAbout.h"
 #include "registry.h"
-#include "ui_fixtures.h"
+#include "gui_test_base.h"
 
 using namespace zenk;
 using namespace zenk::testing;

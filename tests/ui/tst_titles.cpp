@@ -13,7 +13,7 @@
 #include "frmTORIKESI.h"
 #include "frmYosou.h"
 #include "frmZenk.h"
-#include "ui_fixtures.h"
+#include "gui_test_base.h"
 
 using namespace zenk;
 using namespace zenk::testing;
@@ -60,10 +60,10 @@ void tst_titles::everyFormHasItsDesignedTitle() {
     frmTORIKESI torikesi(&yosou, d, form.appFolder(), scratches);
     frmAbout about(&form, d);
     HelpViewer help;
-    QMessageBox box(QMessageBox::Critical, QString::fromUtf16(kAppTitle), QStringLiteral("削除します。"),
+    QMessageBox box(QMessageBox::Critical, ProgramTitle(), QStringLiteral("削除します。"),
                     QMessageBox::Yes | QMessageBox::No, &form);
 
-    const QString app = QString::fromUtf16(kAppTitle);
+    const QString app = ProgramTitle();
     struct Case { QWidget* w; QString want; };
     for (const auto& [w, want] : std::vector<Case>{{&form, app},
                                                     {&yosou, QStringLiteral("予想")},

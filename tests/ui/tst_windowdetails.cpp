@@ -9,7 +9,7 @@
 #include <QtTest>
 
 #include "frmZenk.h"
-#include "ui_fixtures.h"
+#include "gui_test_base.h"
 
 using namespace zenk;
 using namespace zenk::testing;

@@ -1,33 +1,52 @@
-// What the window tests share: a temporary application folder with reports in it, and a
-// desktop that records what the window asked and answers as the test says.
+// What every window and dialog test shares: a temporary application folder, and a desktop
+// that records what the program asked and answers as the test says.
+//
+// What the test has not answered is dismissed as the Escape key would: a question gets its
+// No or Cancel, a notice its OK, a choice -1; the folder, file and font dialogs are
+// cancelled; a modal dialog is shown and closed at once. A test that needs another answer
+// scripts it (answers, choiceAnswers, folderAnswers, filesAnswer, fontAnswer, onModal).
 #pragma once
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QList>
 #include <QMenu>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <deque>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "dialogs.h"
-#include "frmZenk.h"
-#include "registry.h"
 #include "predict/run.h"
+#include "registry.h"
 #include "text/text.h"
 
 namespace zenk::testing {
 
+// The title every window and message box carries, written out here so that a changed
+// constant shows in the tests.
+inline QString ProgramTitle() { return QStringLiteral("Ｚ！ for Windows95"); }
+
+// An application folder with empty JraData, WFILE and KFILE and no tables, removed afterwards.
 class AppFolderFixture {
 public:
     AppFolderFixture() {
-        QDir(dir.path()).mkpath(QStringLiteral("WFILE"));
-        QDir(dir.path()).mkpath(QStringLiteral("KFILE"));
+        for (const char* sub : {"JraData", "WFILE", "KFILE"}) QDir(dir.path()).mkpath(QLatin1String(sub));
     }
     QString path() const { return dir.path(); }
+    // The folder as the engine takes it, ending in its separator.
+    std::string folder() const { return dir.path().toStdString() + "/"; }
     QString file(const QString& relative) const { return QDir(dir.path()).filePath(relative); }
     bool exists(const QString& relative) const { return QFile::exists(file(relative)); }
+    QString settingsFile() const { return file(QStringLiteral("settings/zenk.ini")); }
 
     // A report as the prediction run writes it: Shift_JIS, CR LF.
     void write(const QString& relative, const QString& text) const {
@@ -39,7 +58,27 @@ public:
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(bytes.data(), qint64(bytes.size()));
     }
-    QString settingsFile() const { return file(QStringLiteral("settings/zenk.ini")); }
+
+    QString archive(const QString& name) const { return file(QStringLiteral("JraData/") + name); }
+    // An archive file; its contents matter only to a real run.
+    void addArchive(const QString& name) const {
+        QFile f(archive(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("not an archive");
+    }
+    bool hasArchive(const QString& name) const { return QFile::exists(archive(name)); }
+
+#ifdef ZENK_SAMPLE
+    // The sample application folder copied in: its tables and archives.
+    bool copySample() const {
+        std::error_code ec;
+        std::filesystem::copy(ZENK_SAMPLE, dir.path().toStdString(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing,
+                              ec);
+        return !ec;
+    }
+#endif
 
     QTemporaryDir dir;
 };
@@ -50,8 +89,7 @@ inline void PredictSample(const AppFolderFixture& app) {
     const QString sample = QStringLiteral(ZENK_SAMPLE);
     for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
         QFile::copy(sample + u'/' + QLatin1String(table), app.file(QLatin1String(table)));
-    QDir(app.path()).mkpath(QStringLiteral("JraData"));
-    QFile::copy(sample + QStringLiteral("/JraData/9805175.lzh"), app.file(QStringLiteral("JraData/9805175.lzh")));
+    QFile::copy(sample + QStringLiteral("/JraData/9805175.lzh"), app.archive(QStringLiteral("9805175.lzh")));
     RunState state;
     SilentHost host;
     RunOptions options;
@@ -71,33 +109,44 @@ public:
     std::map<QString, QString> values;   // "key|value name" -> text
 };
 
+// The button Escape presses in a message box with these buttons.
+inline QMessageBox::StandardButton EscapeAnswer(QMessageBox::StandardButtons buttons) {
+    for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::Close, QMessageBox::Abort,
+                                          QMessageBox::No, QMessageBox::NoToAll, QMessageBox::Ok})
+        if (buttons.testFlag(b)) return b;
+    return QMessageBox::NoButton;
+}
+
 class RecordingDialogs : public Dialogs {
 public:
+    // One message box as the user would have seen it.
     struct Message {
+        QWidget* parent;
         QString text, title;
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton;
+    };
+    struct Choice {
+        QString text, title;
+        QStringList buttons;
+        int defaultIndex;
     };
     struct Popup {
         QString menu;
         std::map<QString, bool> enabled;   // item name -> enabled
     };
 
-    QMessageBox::StandardButton message(QWidget*, const QString& text, const QString& title, QMessageBox::Icon icon,
-                                        QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton message(QWidget* parent, const QString& text, const QString& title,
+                                        QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override {
-        messages.push_back({text, title, icon, buttons, defaultButton});
-        if (answers.empty()) return QMessageBox::Ok;
+        messages.push_back({parent, text, title, icon, buttons, defaultButton});
+        if (onMessage) onMessage(messages.back());
+        if (answers.empty()) return EscapeAnswer(buttons);
         auto answer = answers.front();
         answers.pop_front();
         return answer;
     }
-    struct Choice {
-        QString text, title;
-        QStringList buttons;
-        int defaultIndex;
-    };
     int choose(QWidget*, const QString& text, const QString& title, QMessageBox::Icon, const QStringList& buttons,
                int defaultIndex) override {
         choices.push_back({text, title, buttons, defaultIndex});
@@ -130,7 +179,16 @@ public:
             if (!a->isSeparator()) shown.enabled[a->objectName()] = a->isEnabled();
         popups.push_back(shown);
     }
-    void showModal(QDialog* dialog) override { modals << dialog->objectName(); }
+    void showModal(QDialog* dialog) override {
+        modals << dialog->objectName();
+        if (onModal) {
+            auto handler = onModal;   // a nested dialog may replace it
+            handler(dialog);
+        } else {
+            dialog->show();
+            dialog->reject();
+        }
+    }
     std::unique_ptr<QPrinter> defaultPrinter() override {
         ++printerRequests;
         if (pdfPath.isEmpty()) return nullptr;
@@ -146,25 +204,36 @@ public:
     }
     Registry& registry() override { return fakeRegistry; }
 
+    QStringList texts() const {
+        QStringList t;
+        for (const Message& m : messages) t << m.text;
+        return t;
+    }
+
+    // Scripted answers, taken in order.
     std::deque<QMessageBox::StandardButton> answers;
-    std::vector<Choice> choices;
     std::deque<int> choiceAnswers;
     std::deque<QString> folderAnswers;
-    int folderRequests = 0;
     QStringList filesAnswer;
-    QString fileFilter;
-    std::vector<Message> messages;
-    std::vector<Popup> popups;
     std::optional<QFont> fontAnswer;
-    QString fontError;
+    QString fontError;                              // the font dialog cannot be shown
+    std::function<void(QDialog*)> onModal;          // what the user does in a modal dialog
+    std::function<void(const Message&)> onMessage;  // while a message box is up
+    QString pdfPath;                                // the default printer prints here; none if ""
+    bool startSucceeds = true;
+    FakeRegistry fakeRegistry;
+
+    // What was asked.
+    std::vector<Message> messages;
+    std::vector<Choice> choices;
+    int folderRequests = 0;
+    QString fileFilter;
     QFont offeredFont;
+    std::vector<Popup> popups;
     QStringList modals;
-    QString pdfPath;
     int printerRequests = 0;
     QList<QPair<QString, int>> helpCalls;
     QStringList started;
-    bool startSucceeds = true;
-    FakeRegistry fakeRegistry;
 };
 
 }  // namespace zenk::testing
