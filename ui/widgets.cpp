@@ -1,16 +1,25 @@
 #include "widgets.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <cmath>
 
 #include "port.h"
 
 namespace zenk {
 
-int Px(double twips) { return int(std::lround(twips / kTwipsPerPixel)); }
-double Tw(int pixels) { return double(pixels) * kTwipsPerPixel; }
+double TwipsPerPixel() {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    // Whole dots an inch: 96 must give exactly 15.
+    const long dpi = screen ? std::lround(screen->logicalDotsPerInchY()) : 0;
+    return dpi > 0 ? 1440.0 / double(dpi) : 15.0;
+}
+
+int Px(double twips) { return int(std::lround(twips / TwipsPerPixel())); }
+double Tw(int pixels) { return double(pixels) * TwipsPerPixel(); }
 
 QString Q(std::u16string_view text) { return QString::fromUtf16(text.data(), qsizetype(text.size())); }
 

@@ -12,8 +12,10 @@ class QWidget;
 
 namespace zenk {
 
-// Forms are designed in twips, 15 to the pixel.
-inline constexpr int kTwipsPerPixel = 15;
+// Forms are designed in twips, 1440 to the inch of the desktop's font DPI: 15 to the pixel at
+// the usual 96 dpi. Where the desktop sets its fonts larger (a font DPI of 192), the forms
+// grow with them and every caption keeps the room it was designed with.
+double TwipsPerPixel();
 
 // A designed length in pixels, and a length on screen back in twips.
 int Px(double twips);

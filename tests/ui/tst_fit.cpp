@@ -1,5 +1,7 @@
 // Every caption of every form fits its control at the desktop's usual font (Noto Sans CJK
-// JP 11 pt); CTest runs this once more at QT_SCALE_FACTOR=2.
+// JP 11 pt). CTest runs this once more with the fonts at twice their size in pixels
+// (QT_FONT_DPI=192 without high-DPI scaling), the forms' designed sizes unchanged: what is
+// laid out for the usual font alone is cut there.
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -85,6 +87,11 @@ private slots:
                  "Noto Sans CJK JP is not installed (Debian: fonts-noto-cjk)");
         QApplication::setFont(font);
         LoadQtTranslations();
+        // A font DPI that Qt turned into a scale factor would leave the layout as at 96 dpi
+        // and this run would prove nothing.
+        if (qEnvironmentVariableIsSet("QT_FONT_DPI"))
+            QCOMPARE(qRound(QGuiApplication::primaryScreen()->logicalDotsPerInch()),
+                     qEnvironmentVariableIntValue("QT_FONT_DPI"));
     }
 
     void everyCaptionFits() {
@@ -108,7 +115,8 @@ private slots:
             QVERIFY(QTest::qWaitForWindowExposed(w));
             cut << Cut(w);
         }
-        QVERIFY2(cut.isEmpty(), qPrintable(cut.join(u'\n')));
+        for (const QString& line : cut) qWarning("%s", qPrintable(line));
+        QVERIFY2(cut.isEmpty(), "captions are cut (listed above)");
     }
 };
 
