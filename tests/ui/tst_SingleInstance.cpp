@@ -13,12 +13,14 @@ using namespace zenk;
 
 namespace {
 
-// Every start in these tests meets only the instances of its own temporary folder.
+// Every start in these tests meets only the instances of its own temporary folder, and
+// keeps its settings and runtime files there too.
 struct Sandbox {
     Sandbox() {
         qputenv("TMPDIR", dir.path().toUtf8());
         env.insert(QStringLiteral("TMPDIR"), dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.path());
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
+            env.insert(QLatin1String(name), dir.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
     ~Sandbox() { qunsetenv("TMPDIR"); }
