@@ -230,7 +230,7 @@ private slots:
                  (QStringList{"9805165 - 東京を削除します。",
                               "データフォルダー " + QDir(folder).absolutePath() +
                                   " では予想を実行中です。予想が終わってからもう一度削除してください。"}));
-        QCOMPARE(dialogs->shown[1].icon, QMessageBox::Warning);
+        QCOMPARE(dialogs->messages[1].icon, QMessageBox::Warning);
         QVERIFY(app->hasArchive("9805165.lzh") && app->hasArchive("9805178.lzh"));
         QCOMPARE(Lines(form->lstJraData), (QStringList{"9805165 - 東京", "9805178 - 京都"}));
         QVERIFY(form->cmdOK->isEnabled() && form->cmdDel->isEnabled());
