@@ -8,6 +8,7 @@
 #include <string>
 
 #include "input/horsefile.h"
+#include "input/horserecord.h"
 #include "input/racecard.h"
 #include "predict/rating.h"
 #include "input/tableindex.h"
@@ -43,7 +44,7 @@ std::string RaceCard() {
 }
 
 // Runs at four courses over turf and dirt; every course and day has a correction.
-std::string HorseFile() {
+std::string HorseFileBytes() {
     std::string all;
     static const char* kPlaces[] = {"05", "06", "08", "09"};
     for (int h = 0; h < kRaces * kRunners; ++h) {
@@ -105,7 +106,7 @@ struct Meeting {
         std::string tmpl = (std::filesystem::temp_directory_path() / "zenk-bench-XXXXXX").string();
         folder = mkdtemp(tmpl.data());
         write("JRA#DEN1.DAT", RaceCard());
-        write("JRA#UMAJ.DAT", HorseFile());
+        write("JRA#UMAJ.DAT", HorseFileBytes());
         write("KIJUN.DAT", Kijun());
         write("ZENK.DAT", Zenk());
         write("KISYU.DAT", "0123甲乙丙\r\n");
@@ -147,12 +148,11 @@ void BM_ReadAndRateMeeting(benchmark::State& state) {
     const int kijunCount = LoadKijun(t.kijun, m.folder, "KIJUN.DAT", host);
     const int zenkCount = LoadZenk(t.zenk, m.folder, host);
     const int races = ReadRaceCard(t.races, m.folder, "JRA#DEN1.DAT", t.days).count;
-    const TableIndex index(kijunCount, t.kijun, zenkCount, t.zenk);
-    const TableIndex* use = state.range(0) ? &index : nullptr;
+    const TableIndex index(t.kijun.first(kijunCount), t.zenk.first(zenkCount));
+    const LookupTables use{t.kijun.first(kijunCount), t.zenk.first(zenkCount), state.range(0) ? &index : nullptr};
     for (auto _ : state) {
         for (int r = 1; r <= races; ++r) {
-            ReadResult res = ReadHorses(t.horses, m.folder, "JRA#UMAJ.DAT", r, t.races, kijunCount, t.kijun,
-                                        zenkCount, t.zenk, host, use);
+            ReadResult res = ReadHorses(t.horses, m.folder, "JRA#UMAJ.DAT", r, t.races, use, host);
             benchmark::DoNotOptimize(res.count);
         }
         benchmark::DoNotOptimize(t.horses(1).minFigure);
@@ -168,7 +168,7 @@ void BM_BuildTableIndex(benchmark::State& state) {
     SilentHost host;
     const int kijunCount = LoadKijun(t.kijun, m.folder, "KIJUN.DAT", host);
     const int zenkCount = LoadZenk(t.zenk, m.folder, host);
-    for (auto _ : state) benchmark::DoNotOptimize(TableIndex(kijunCount, t.kijun, zenkCount, t.zenk));
+    for (auto _ : state) benchmark::DoNotOptimize(TableIndex(t.kijun.first(kijunCount), t.zenk.first(zenkCount)));
 }
 BENCHMARK(BM_BuildTableIndex)->Unit(benchmark::kMicrosecond);
 
@@ -180,13 +180,12 @@ void BM_RateMeetingInMemory(benchmark::State& state) {
     const int kijunCount = LoadKijun(t.kijun, m.folder, "KIJUN.DAT", host);
     const int zenkCount = LoadZenk(t.zenk, m.folder, host);
     const int races = ReadRaceCard(t.races, m.folder, "JRA#DEN1.DAT", t.days).count;
-    const std::string file = HorseFile();
-    const TableIndex index(kijunCount, t.kijun, zenkCount, t.zenk);
-    const TableIndex* use = state.range(0) ? &index : nullptr;
+    const std::string file = HorseFileBytes();
+    const TableIndex index(t.kijun.first(kijunCount), t.zenk.first(zenkCount));
+    const LookupTables use{t.kijun.first(kijunCount), t.zenk.first(zenkCount), state.range(0) ? &index : nullptr};
     for (auto _ : state) {
         for (int r = 1; r <= races; ++r)
-            benchmark::DoNotOptimize(ReadHorsesFrom(t.horses, file, u"JRA#UMAJ.DAT", r, t.races, kijunCount,
-                                                    t.kijun, zenkCount, t.zenk, host, use).count);
+            benchmark::DoNotOptimize(ReadHorsesFrom(t.horses, {file, u"JRA#UMAJ.DAT"}, r, t.races, use, host).count);
     }
 }
 BENCHMARK(BM_RateMeetingInMemory)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

@@ -5,7 +5,9 @@
 
 #include <filesystem>
 
+#include "input/torikesi.h"
 #include "predict/run.h"
+#include "report/reportfiles.h"
 
 namespace fs = std::filesystem;
 

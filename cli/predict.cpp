@@ -180,6 +180,9 @@ int Predict::execute(const Arguments& args) const {
     app.settleLeftovers(lock);   // once for the whole batch
     const ReportNames reportNames(appFolder);
     options.reportNames = &reportNames;
+    // One set of reference tables for every meeting of the batch, on every thread.
+    SharedTables tables;
+    options.tables = &tables;
 
     std::vector<Meeting> meetings(keys.size());
     for (size_t i = 0; i < keys.size(); ++i) {

@@ -17,14 +17,14 @@ namespace {
 struct Tables {
     KijunArray kijun;
     ZenkArray zenk;
-    int16_t kijunCount = 0, zenkCount = 0;
-    TableIndex* index = nullptr;
+    LookupTables scanned, indexed;
     Tables() {
         fuzz::QuietHost host;
-        kijunCount = LoadKijun(kijun, ZENK_SAMPLE, "KIJUN.DAT", host);
-        zenkCount = LoadZenk(zenk, ZENK_SAMPLE, host);
+        const int kijunCount = LoadKijun(kijun, ZENK_SAMPLE, "KIJUN.DAT", host);
+        const int zenkCount = LoadZenk(zenk, ZENK_SAMPLE, host);
         if (kijunCount == 0 || zenkCount == 0) std::abort();
-        index = new TableIndex(kijunCount, kijun, zenkCount, zenk);
+        scanned = {kijun.first(kijunCount), zenk.first(zenkCount)};
+        indexed = {scanned.kijun, scanned.zenk, new TableIndex(scanned.kijun, scanned.zenk)};
     }
 };
 
@@ -38,8 +38,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::QuietHost host;
     static Horse horse, indexed;
     // The indexed search must find what the scan from the top finds.
-    RateHorse(horse, record, t.kijunCount, t.kijun, t.zenkCount, t.zenk, flag, host);
-    RateHorse(indexed, record, t.kijunCount, t.kijun, t.zenkCount, t.zenk, flag, host, t.index);
+    RateHorse(horse, record, t.scanned, flag, host);
+    RateHorse(indexed, record, t.indexed, flag, host);
     if (horse.minFigure != indexed.minFigure || horse.maxFigure != indexed.maxFigure ||
         horse.figureCount != indexed.figureCount)
         __builtin_trap();

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "fuzz_support.h"
+#include "input/torikesi.h"
 #include "predict/run.h"
+#include "report/reportfiles.h"
 
 using namespace zenk;
 namespace fs = std::filesystem;

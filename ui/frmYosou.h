@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dialogs.h"
+#include "input/torikesi.h"
 #include "predict/run.h"
 
 namespace zenk {

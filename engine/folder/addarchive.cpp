@@ -10,11 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "folder/appfolder.h"
 #include "folder/meetings.h"
 #include "folder/names.h"
 #include "folder/paths.h"
-#include "predict/run.h"
 #include "text/text.h"
 #include "folder/extract.h"
 
@@ -88,7 +86,7 @@ bool RenameNew(const std::string& from, const std::string& to) {
 // The archive of `key` already in JraData, any letter case; "" when there is none.
 std::string ExistingArchive(const std::string& appFolder, const std::u16string& key) {
     for (const std::string& file : ArchiveFiles(appFolder))
-        if (SameKey(RemoveExtension(FromUtf8(file)), key)) return JoinPath(AppFolder(appFolder).archiveFolder(), file);
+        if (SameKey(RemoveExtension(FromUtf8(file)), key)) return JoinPath(JoinPath(appFolder, kArchiveFolder), file);
     return {};
 }
 
@@ -99,7 +97,7 @@ AddResult CheckName(const std::string& file, const std::string& appFolder) {
     const std::string name = BaseName(file);
     const size_t dot = name.rfind('.');
     r.key = FromUtf8(dot == std::string::npos ? name : name.substr(0, dot));
-    const std::string jraData = AppFolder(appFolder).archiveFolder();
+    const std::string jraData = JoinPath(appFolder, kArchiveFolder);
     if (dot == std::string::npos || strcasecmp(name.c_str() + dot, kArchiveExtension) != 0 || !IsValidArchiveKey(r.key)) {
         r.status = AddStatus::BadName;
         r.reason = u"ファイル名がアーカイブキー（開催日 6 桁と場所 1 桁の 7 文字）に " + NameText(kArchiveExtension) +
@@ -175,7 +173,7 @@ AddResult AddArchive(const std::string& file, const std::string& appFolder, bool
     AddResult r = CheckName(file, appFolder);
     if (r.status == AddStatus::Exists && replace) r.status = AddStatus::Replaced;
     if (r.status != AddStatus::Added && r.status != AddStatus::Replaced) return r;
-    const std::string jraData = AppFolder(appFolder).archiveFolder();
+    const std::string jraData = JoinPath(appFolder, kArchiveFolder);
     std::error_code ec;
     fs::create_directories(jraData, ec);
     StagingFolder staging(jraData);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cassert>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "text/text.h"
@@ -17,6 +18,10 @@ struct Slots {
     T& operator()(int i) { assert(i >= 1 && i <= N); return cell[size_t(i)]; }
     const T& operator()(int i) const { assert(i >= 1 && i <= N); return cell[size_t(i)]; }
     static constexpr int size() { return N; }
+    // Cells 1..n, the filled part of a table, as a span from its index 0; n is kept to 0..N.
+    std::span<const T> first(int n) const {
+        return std::span<const T>(cell).subspan(1, size_t(n < 0 ? 0 : n > N ? N : n));
+    }
     std::array<T, N + 1> cell{};
 };
 

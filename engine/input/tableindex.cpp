@@ -44,19 +44,19 @@ int TableIndex::Entries::find(const Key& key) const {
     }
 }
 
-TableIndex::TableIndex(int kijunCount, const KijunArray& kijun, int zenkCount, const ZenkArray& zenk)
-    : kijun_(&kijun), zenk_(&zenk), kijunCount_(kijunCount), zenkCount_(zenkCount) {
+TableIndex::TableIndex(std::span<const KijunData> kijun, std::span<const ZenkData> zenk)
+    : kijun_(kijun), zenk_(zenk) {
     std::vector<std::pair<Key, int>> entries;
-    for (int i = 1; i <= std::min(kijunCount, kMaxKijun); ++i) {
-        const KijunData& e = kijun(i);
+    for (int i = 1; i <= int(kijun.size()); ++i) {
+        const KijunData& e = kijun[size_t(i - 1)];
         Key key;
         // An entry whose fields do not fill their slots equals no key the index is asked for.
         if (Pack(key, {{e.place, 2}, {e.surface, 1}, {e.distance, 4}})) entries.emplace_back(key, i);
     }
     kijunKeys_.build(entries);
     entries.clear();
-    for (int i = 1; i <= std::min(zenkCount, kMaxZenk); ++i) {
-        const ZenkData& e = zenk(i);
+    for (int i = 1; i <= int(zenk.size()); ++i) {
+        const ZenkData& e = zenk[size_t(i - 1)];
         Key key;
         if (Pack(key, {{e.place, 2}, {e.raceDate, 6}})) entries.emplace_back(key, i);
     }

@@ -3,9 +3,8 @@
 // linear scan from entry 1 would find first, without walking up to 1000 entries.
 #pragma once
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -17,15 +16,19 @@ namespace zenk {
 class TableIndex {
 public:
     TableIndex() = default;
-    // Built once after the tables are loaded; it answers only for exactly these tables
-    // and counts, and must be rebuilt when they are loaded again.
-    TableIndex(int kijunCount, const KijunArray& kijun, int zenkCount, const ZenkArray& zenk);
+    // Built once after the tables are loaded, from their filled entries; it answers only
+    // for exactly these entries, and must be rebuilt when they are loaded again.
+    TableIndex(std::span<const KijunData> kijun, std::span<const ZenkData> zenk);
 
-    // Whether the index was built from these tables with these counts.
-    bool covers(int kijunCount, const KijunArray& kijun) const { return kijun_ == &kijun && kijunCount_ == kijunCount; }
-    bool covers(int zenkCount, const ZenkArray& zenk) const { return zenk_ == &zenk && zenkCount_ == zenkCount; }
+    // Whether the index was built from exactly these entries.
+    bool covers(std::span<const KijunData> kijun) const {
+        return kijun.data() == kijun_.data() && kijun.size() == kijun_.size();
+    }
+    bool covers(std::span<const ZenkData> zenk) const {
+        return zenk.data() == zenk_.data() && zenk.size() == zenk_.size();
+    }
 
-    // The first entry with the key, or 0.
+    // The number of the first entry with the key, counted from 1 like the table, or 0.
     int findKijun(std::u16string_view place, std::u16string_view surface, std::u16string_view distance) const;
     int findZenk(std::u16string_view place, std::u16string_view date) const;
 
@@ -50,11 +53,19 @@ private:
         size_t mask_ = 0;
     };
 
-    const KijunArray* kijun_ = nullptr;
-    const ZenkArray* zenk_ = nullptr;
-    int kijunCount_ = -1, zenkCount_ = -1;
+    std::span<const KijunData> kijun_;
+    std::span<const ZenkData> zenk_;
     Entries kijunKeys_;   // place, surface, distance
     Entries zenkKeys_;    // place, date
+};
+
+// The two tables every run of every runner is looked up in: the filled entries of each,
+// entry i of the table at [i - 1], and an index built from exactly these entries (or
+// null: the entries are scanned from the first).
+struct LookupTables {
+    std::span<const KijunData> kijun;
+    std::span<const ZenkData> zenk;
+    const TableIndex* index = nullptr;
 };
 
 }  // namespace zenk

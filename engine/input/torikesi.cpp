@@ -1,7 +1,6 @@
 #include "input/torikesi.h"
 
 #include "folder/meetings.h"
-#include "predict/run.h"
 #include "text/text.h"
 
 namespace zenk {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "input/horsefile.h"
-#include "input/racecard.h"
+#include "input/horserecord.h"
+#include "input/racecourse.h"
 
 namespace zenk {
 namespace {
@@ -42,37 +42,35 @@ bool ChangeDateReached(std::u16string_view changeDate, std::u16string_view date)
     return from >= 0 && on >= 0 && from <= on;
 }
 
-float StandardTime(int count, const KijunArray& table, std::u16string_view place,
-                   std::u16string_view surface, std::u16string_view distance, std::u16string_view date,
-                   const TableIndex* index) {
+float StandardTime(const LookupTables& t, std::u16string_view place, std::u16string_view surface,
+                   std::u16string_view distance, std::u16string_view date) {
     int found = 0;
-    if (index && index->covers(count, table)) {
-        found = index->findKijun(place, surface, distance);
+    if (t.index && t.index->covers(t.kijun)) {
+        found = t.index->findKijun(place, surface, distance);
     } else {
-        for (int i = 1; i <= std::min(count, kMaxKijun) && !found; ++i) {
-            const KijunData& e = table(i);
+        for (int i = 1; i <= int(t.kijun.size()) && !found; ++i) {
+            const KijunData& e = t.kijun[size_t(i - 1)];
             if (e.place == place && e.surface == surface && e.distance == distance) found = i;
         }
     }
     if (!found) return 0;
-    const KijunData& e = table(found);
+    const KijunData& e = t.kijun[size_t(found - 1)];
     if (e.newStandardTime > 0 && e.changeFlag == u"1" && ChangeDateReached(e.changeDate, date))
         return e.newStandardTime;
     return e.standardTime;
 }
 
-int16_t TrackCorrection(int count, const ZenkArray& table, std::u16string_view place,
-                        std::u16string_view date, std::u16string_view surface, int raceNo, Host& host,
-                        const TableIndex* index) {
+int16_t TrackCorrection(const LookupTables& t, std::u16string_view place, std::u16string_view date,
+                        std::u16string_view surface, int raceNo, Host& host) {
     int found = 0;
-    if (index && index->covers(count, table)) {
-        found = index->findZenk(place, date);
+    if (t.index && t.index->covers(t.zenk)) {
+        found = t.index->findZenk(place, date);
     } else {
-        for (int i = 1; i <= std::min(count, kMaxZenk) && !found; ++i)
-            if (table(i).place == place && table(i).raceDate == date) found = i;
+        for (int i = 1; i <= int(t.zenk.size()) && !found; ++i)
+            if (t.zenk[size_t(i - 1)].place == place && t.zenk[size_t(i - 1)].raceDate == date) found = i;
     }
     if (found) {
-        const ZenkData& e = table(found);
+        const ZenkData& e = t.zenk[size_t(found - 1)];
         int16_t v = DayValue(e, surface);
         if (e.perRace != u"0" && raceNo >= 1 && raceNo <= 12 && e.raceCorrection(raceNo) != kTakeDayValue)
             v = e.raceCorrection(raceNo);
@@ -85,12 +83,11 @@ int16_t TrackCorrection(int count, const ZenkArray& table, std::u16string_view p
     return 0;
 }
 
-void RateRun(Horse& horse, int k, int kijunCount, const KijunArray& kijunTable, int zenkCount,
-             const ZenkArray& zenkTable, Host& host, const TableIndex* index) {
-    const float c = StandardTime(kijunCount, kijunTable, horse.runPlace(k), horse.runSurface(k),
-                                 horse.runDistance(k), horse.runDate(k), index);
-    const int16_t g = c > 0 ? TrackCorrection(zenkCount, zenkTable, horse.runPlace(k), horse.runDate(k),
-                                              horse.runSurface(k), horse.runRaceNo(k), host, index)
+void RateRun(Horse& horse, int k, const LookupTables& tables, Host& host) {
+    const float c = StandardTime(tables, horse.runPlace(k), horse.runSurface(k), horse.runDistance(k),
+                                 horse.runDate(k));
+    const int16_t g = c > 0 ? TrackCorrection(tables, horse.runPlace(k), horse.runDate(k), horse.runSurface(k),
+                                              horse.runRaceNo(k), host)
                             : 0;
     const float time = horse.runTime(k);
     if (c > 0 && time > 0) {
@@ -130,13 +127,12 @@ void SettleFigures(Horse& horse, char16_t flag) {
     horse.scratched = 0;
 }
 
-void RateHorse(Horse& horse, std::string_view record, int kijunCount, const KijunArray& kijunTable,
-               int zenkCount, const ZenkArray& zenkTable, const FixedText<1>& flag, Host& host,
-               const TableIndex* index) {
+void RateHorse(Horse& horse, std::string_view record, const LookupTables& tables, const FixedText<1>& flag,
+               Host& host) {
     CopyHorseName(horse, record);
     for (int k = 1; k <= 5; ++k) {
         CopyRun(horse, record, k);
-        RateRun(horse, k, kijunCount, kijunTable, zenkCount, zenkTable, host, index);
+        RateRun(horse, k, tables, host);
     }
     SettleFigures(horse, flag[0]);
 }

@@ -5,33 +5,30 @@
 #include <cstdint>
 #include <string_view>
 
-#include "port.h"
 #include "input/records.h"
 #include "input/tableindex.h"
+#include "port.h"
+#include "text/text.h"
 
 namespace zenk {
 
 // Fills one runner from one horse-file record: the copy step and, run by run, its
 // figure; then figureCount, minFigure, maxFigure, and scratched = 0. flag is the race's
 // highTurfFlag: "1" counts dirt form for less and raises the low figure to turf form.
-// index, when given and built from these tables, speeds the two table searches.
-void RateHorse(Horse& horse, std::string_view record, int kijunCount, const KijunArray& kijunTable,
-               int zenkCount, const ZenkArray& zenkTable, const FixedText<1>& flag, Host& host,
-               const TableIndex* index = nullptr);
+void RateHorse(Horse& horse, std::string_view record, const LookupTables& tables, const FixedText<1>& flag,
+               Host& host);
 
 // The figure of run k (1..5) from its copied fields; warns through host when the
 // standard time or the day's correction is missing.
-void RateRun(Horse& horse, int k, int kijunCount, const KijunArray& kijunTable, int zenkCount,
-             const ZenkArray& zenkTable, Host& host, const TableIndex* index = nullptr);
+void RateRun(Horse& horse, int k, const LookupTables& tables, Host& host);
 
 // figureCount, minFigure, maxFigure and scratched from the five run figures.
 void SettleFigures(Horse& horse, char16_t flag);
 
 // The standard time in tenths of a second for the course, surface and distance on the
 // run's date; 0 when the table has none. The first matching entry decides.
-float StandardTime(int count, const KijunArray& table, std::u16string_view place,
-                   std::u16string_view surface, std::u16string_view distance, std::u16string_view date,
-                   const TableIndex* index = nullptr);
+float StandardTime(const LookupTables& tables, std::u16string_view place, std::u16string_view surface,
+                   std::u16string_view distance, std::u16string_view date);
 
 // Whether a replacement dated changeDate holds on date. Both are yymmdd, read as
 // calendar dates with years 50..99 in the 1900s and 00..49 in the 2000s. A date that is
@@ -42,8 +39,7 @@ bool ChangeDateReached(std::u16string_view changeDate, std::u16string_view date)
 // applies. A missing course and day shows the correction warning (progress text and a
 // message box titled "データ不足") and gives 0. A per-race entry asked for a race number
 // outside 1..12 has no slot for it and gives the day value of the surface.
-int16_t TrackCorrection(int count, const ZenkArray& table, std::u16string_view place,
-                        std::u16string_view date, std::u16string_view surface, int raceNo, Host& host,
-                        const TableIndex* index = nullptr);
+int16_t TrackCorrection(const LookupTables& tables, std::u16string_view place, std::u16string_view date,
+                        std::u16string_view surface, int raceNo, Host& host);
 
 }  // namespace zenk

@@ -1,7 +1,7 @@
 #include "text/fullwidth.h"
 
+#include "text/characters.h"
 #include "text/numbers.h"
-#include "text/text.h"
 
 namespace zenk {
 

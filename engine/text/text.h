@@ -1,6 +1,7 @@
 // Text and number rules shared by every reader and report writer. This header brings in
-// the three parts that have files of their own (Shift_JIS, the full-width form, numbers)
-// and holds the character rules and the fixed-length text fields.
+// the parts that have files of their own (the character rules, Shift_JIS, the full-width
+// form, numbers) and holds the fixed-length text fields. A part includes only the parts
+// it uses, never this header.
 //
 // Text is UTF-16 in memory and Shift_JIS (code page 932) in every file. Report widths
 // are Shift_JIS bytes: a full-width character counts 2, a half-width one 1.
@@ -11,30 +12,12 @@
 #include <string>
 #include <string_view>
 
+#include "text/characters.h"
 #include "text/fullwidth.h"
 #include "text/numbers.h"
 #include "text/sjis.h"
 
 namespace zenk {
-
-// ---- Characters ---------------------------------------------------------------------
-
-// Text(n): exactly n characters, cut on the right or padded with half-width spaces.
-std::u16string FixText(std::u16string_view text, int n);
-std::u16string Left(std::u16string_view text, int n);
-std::u16string Right(std::u16string_view text, int n);
-std::u16string Mid(std::u16string_view text, int start1, int length);   // 1-based
-std::u16string TrimSpaces(std::u16string_view text);                    // half-width spaces
-std::u16string RTrimSpaces(std::u16string_view text);
-std::u16string LTrimSpaces(std::u16string_view text);
-std::u16string Spaces(int n);
-std::u16string Repeat(char16_t c, int n);
-
-// Right-aligns the text in n characters: padded with spaces on the left, cut to its
-// last n characters when longer.
-std::u16string RightAlign(std::u16string_view text, int n);
-// The same, appended to `out`.
-void AppendRightAligned(std::u16string& out, std::u16string_view text, int n);
 
 // ---- Fixed-length text fields -------------------------------------------------------
 

@@ -16,7 +16,10 @@
 #include "input_builders.h"
 #include "folder/meetings.h"
 #include "folder/paths.h"
+#include "input/torikesi.h"
 #include "predict/run.h"
+#include "predict/runsteps.h"
+#include "report/reportfiles.h"
 #include "input/tables.h"
 #include "folder/unlha.h"
 

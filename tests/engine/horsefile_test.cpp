@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "input/horserecord.h"
+
 #include "input_builders.h"
 
 namespace zenk {
@@ -75,13 +77,11 @@ protected:
         return bytes;
     }
     ReadResult read(int raceIndex) {
-        return ReadHorses(horses, dir.path(), "JRA#UMAJ.DAT", raceIndex, races, 0, kijun, 0, zenk, host);
+        return ReadHorses(horses, dir.path(), "JRA#UMAJ.DAT", raceIndex, races, {}, host);
     }
     TempFolder dir;
     RaceArray races;
     HorseArray horses;
-    KijunArray kijun;
-    ZenkArray zenk;
     RecordingHost host;
 };
 
@@ -109,7 +109,7 @@ TEST_F(ReadHorsesTest, EachRaceStartsAfterTheRunnersOfEarlierRaces) {
 TEST_F(ReadHorsesTest, SameRunnersFromTheFileHeldInMemory) {
     card({12, 16, 10});
     const std::string bytes = file(38);
-    ReadResult r = ReadHorsesFrom(horses, bytes, u"JRA#UMAJ.DAT", 3, races, 0, kijun, 0, zenk, host);
+    ReadResult r = ReadHorsesFrom(horses, {bytes, u"JRA#UMAJ.DAT"}, 3, races, {}, host);
     ASSERT_TRUE(r.ok()) << U8(r.error);
     EXPECT_EQ(r.count, 10);
     EXPECT_EQ(horses(1).name.str().substr(0, 3), u"馬29");
@@ -133,8 +133,8 @@ TEST_F(ReadHorsesTest, RefusesAFileShorterThanTheCardSays) {
             EXPECT_EQ(r.count, 0) << what;
             EXPECT_EQ(r.error.rfind(u"JRA#UMAJ.DAT ", 0), 0u) << what << ": " << U8(r.error);
             EXPECT_EQ(horses(1).name, FixedText<9>(u"前の馬")) << what;
-            ReadResult mem = ReadHorsesFrom(horses, file(39).substr(0, bytes), u"JRA#UMAJ.DAT", race, races, 0,
-                                            kijun, 0, zenk, host);
+            const std::string held = file(39).substr(0, bytes);
+            ReadResult mem = ReadHorsesFrom(horses, {held, u"JRA#UMAJ.DAT"}, race, races, {}, host);
             EXPECT_FALSE(mem.ok()) << what;
         }
     }

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "input/horsefile.h"
 #include "input_builders.h"
 
 namespace zenk {
@@ -44,9 +43,11 @@ protected:
         kijun(2) = Kijun(u"05", u"1", u"1600", 980);
         kijunCount = 2;
     }
+    // The kijun entries 1..kijunCount and the zenk entries 1..zenkCount, scanned.
+    LookupTables tables(int zenkCount) const { return {kijun.first(kijunCount), zenk.first(zenkCount)}; }
     KijunArray kijun;
     ZenkArray zenk;
-    int kijunCount = 0, zenkCount = 0;
+    int kijunCount = 0;
     RecordingHost host;
 };
 
@@ -60,10 +61,9 @@ TEST_F(RatingTest, FigureFromStandardTimeCorrectionAndWeight) {
     };
     for (auto [time, weight, correction, want] : cases) {
         zenk(1) = Zenk(u"05", u"980405", correction, 0, u"0");
-        zenkCount = 1;
         Horse h;
         SetRun(h, 1, u"05", u"0", u"1200", time, weight);
-        RateRun(h, 1, kijunCount, kijun, zenkCount, zenk, host);
+        RateRun(h, 1, tables(1), host);
         EXPECT_DOUBLE_EQ(h.runFigure(1), want) << time << " " << weight << " " << correction;
     }
     EXPECT_NEAR(7 * double(1.38f) + 81, 90.66, 1e-6);
@@ -87,7 +87,7 @@ TEST_F(RatingTest, RunsWithoutAFigureWarnOnlyForTimedNormalFlatFinishes) {
         Horse h;
         h.runFigure(1) = 77;
         SetRun(h, 1, u"05", c.surface, c.distance, c.time, 55, u"980405", 5, c.irregular);
-        RateRun(h, 1, kijunCount, kijun, 0, zenk, host);
+        RateRun(h, 1, tables(0), host);
         EXPECT_EQ(h.runFigure(1), 0) << c.what;
         EXPECT_EQ(host.progressText, c.progress) << c.what << ": " << U8(host.progressText);
         EXPECT_EQ(host.messages.size(), c.corrections) << c.what;
@@ -98,7 +98,7 @@ TEST_F(RatingTest, MissingCorrectionWarnsAndRatesWithZero) {
     zenk(1) = Zenk(u"05", u"980406", 5, 5, u"0");
     Horse h;
     SetRun(h, 1, u"05", u"0", u"1200", 723, 55, u"980405", 5);
-    RateRun(h, 1, kijunCount, kijun, 1, zenk, host);
+    RateRun(h, 1, tables(1), host);
     EXPECT_EQ(h.runFigure(1), 80);
     EXPECT_EQ(host.progressText, u"Zenk.DAT 5R 980405 東京");
     ASSERT_EQ(host.messages.size(), 1u);
@@ -124,7 +124,7 @@ TEST_F(RatingTest, TrackCorrectionPicksDayOrRaceValue) {
         {u"08", u"1", 13, -6}, {u"08", u"0", 0, 7}, {u"08", u"0", -1, 7},   // no slot: the day value
     };
     for (auto [place, surface, raceNo, want] : cases)
-        EXPECT_EQ(TrackCorrection(4, zenk, place, u"980405", surface, raceNo, host), want)
+        EXPECT_EQ(TrackCorrection(tables(4), place, u"980405", surface, raceNo, host), want)
             << U8(place) << " surface " << U8(surface) << " race " << raceNo;
     EXPECT_TRUE(host.messages.empty());
 }
@@ -137,6 +137,7 @@ TEST(StandardTime, ReplacementHoldsFromItsDateAcrossTheCentury) {
     table(4) = Kijun(u"09", u"0", u"1200", 725, u"1", 0, u"980101");     // no new time
     table(5) = Kijun(u"10", u"0", u"1200", 725, u"1", 720, u"      ");   // undated change
     table(6) = Kijun(u"05", u"0", u"1200", 999);                         // shadowed
+    const LookupTables six{table.first(6), {}};
     struct Case { std::u16string place, date; float want; };
     const std::vector<Case> cases{
         {u"05", u"971228", 725}, {u"05", u"980101", 720}, {u"05", u"991231", 720},
@@ -148,10 +149,10 @@ TEST(StandardTime, ReplacementHoldsFromItsDateAcrossTheCentury) {
         {u"05", u"      ", 725}, {u"05", u"98010A", 725},   // a run date that is no date
     };
     for (auto [place, date, want] : cases)
-        EXPECT_EQ(StandardTime(6, table, place, u"0", u"1200", date), want) << U8(place) << " " << U8(date);
-    EXPECT_EQ(StandardTime(6, table, u"05", u"1", u"1200", u"980101"), 0);
-    EXPECT_EQ(StandardTime(6, table, u"05", u"0", u"1000", u"980101"), 0);
-    EXPECT_EQ(StandardTime(0, table, u"05", u"0", u"1200", u"980101"), 0);
+        EXPECT_EQ(StandardTime(six, place, u"0", u"1200", date), want) << U8(place) << " " << U8(date);
+    EXPECT_EQ(StandardTime(six, u"05", u"1", u"1200", u"980101"), 0);
+    EXPECT_EQ(StandardTime(six, u"05", u"0", u"1000", u"980101"), 0);
+    EXPECT_EQ(StandardTime({table.first(0), {}}, u"05", u"0", u"1200", u"980101"), 0);
 }
 
 TEST(SettleFigures, LowAndHighFromTheRunFigures) {
@@ -192,7 +193,7 @@ TEST_F(RatingTest, RateHorseRewritesEveryFigureFromTheRecord) {
     for (int k = 1; k <= 5; ++k) h.runFigure(k) = 99;
     h.minFigure = h.maxFigure = 99;
     FixedText<1> flag(u" ");
-    RateHorse(h, rec.bytes(), kijunCount, kijun, 1, zenk, flag, host);
+    RateHorse(h, rec.bytes(), tables(1), flag, host);
     EXPECT_EQ(h.runFigure(1), 80);
     EXPECT_DOUBLE_EQ(h.runFigure(2), 7 * double(1.38f) + 84);
     for (int k = 3; k <= 5; ++k) {
@@ -224,24 +225,27 @@ TEST(TableIndex, AgreesWithTheScanOnEveryKey) {
                 zenk(nz) = Zenk(p, d, nz, -nz, rep ? u"1" : u"0", {nz, 999, -nz});
             }
         }
-    const TableIndex index(nk, kijun, nz, zenk);
+    const TableIndex index(kijun.first(nk), zenk.first(nz));
+    const LookupTables scanned{kijun.first(nk), zenk.first(nz)};
+    const LookupTables indexed{kijun.first(nk), zenk.first(nz), &index};
     RecordingHost scanHost, indexHost;
     for (const auto& p : {u"05", u"06", u"08", u"  ", u"10", u"5", u"050"})
         for (const auto& s : {u"0", u"1", u"5"})
             for (const auto& d : {u"980405", u"980406", u"000105", u"990101", u"98040"}) {
-                EXPECT_EQ(StandardTime(nk, kijun, p, s, u"1200", d, &index), StandardTime(nk, kijun, p, s, u"1200", d))
+                EXPECT_EQ(StandardTime(indexed, p, s, u"1200", d), StandardTime(scanned, p, s, u"1200", d))
                     << U8(p) << U8(s) << U8(d);
                 for (int race : {1, 2, 3, 13})
-                    EXPECT_EQ(TrackCorrection(nz, zenk, p, d, s, race, indexHost, &index),
-                              TrackCorrection(nz, zenk, p, d, s, race, scanHost))
+                    EXPECT_EQ(TrackCorrection(indexed, p, d, s, race, indexHost),
+                              TrackCorrection(scanned, p, d, s, race, scanHost))
                         << U8(p) << U8(s) << U8(d) << race;
             }
     EXPECT_EQ(indexHost.messages.size(), scanHost.messages.size());
     EXPECT_FALSE(scanHost.messages.empty());
 
-    // Built for other counts, it is not used: the scan over the given count decides.
-    EXPECT_EQ(StandardTime(1, kijun, u"05", u"1", u"1200", u"980101", &index), 0);
-    EXPECT_EQ(TrackCorrection(1, zenk, u"05", u"980406", u"0", 1, indexHost, &index), 0);
+    // Built for other entries, it is not used: the scan over the given entries decides.
+    const LookupTables firstOnly{kijun.first(1), zenk.first(1), &index};
+    EXPECT_EQ(StandardTime(firstOnly, u"05", u"1", u"1200", u"980101"), 0);
+    EXPECT_EQ(TrackCorrection(firstOnly, u"05", u"980406", u"0", 1, indexHost), 0);
     EXPECT_EQ(indexHost.messages.back().text, u"Zenk.DAT 1R 980406 東京");
 }
 

@@ -12,7 +12,9 @@
 #include "input_builders.h"
 #include "input/racecard.h"
 #include "report/reportreader.h"
+#include "input/torikesi.h"
 #include "predict/run.h"
+#include "report/reportfiles.h"
 
 namespace fs = std::filesystem;
 using namespace zenk;
@@ -93,7 +95,7 @@ void RunAndCompare(const std::string& app, const std::u16string& key, const Scra
             EXPECT_EQ(g.horse, r) << at;
             EXPECT_EQ(g.bracket, BracketNumber(int16_t(snap.n), int16_t(r))) << at;
             EXPECT_EQ(g.name, TrimAll(h.name.str())) << at;
-            EXPECT_EQ(g.jockey, TrimAll(JockeyName(state.KisyuCount, state.KisyuTable,
+            EXPECT_EQ(g.jockey, TrimAll(JockeyName(state.tables->kisyuCount(), state.tables->kisyu(),
                                                    race.jockeyCode(r).view())))
                 << at;
             EXPECT_NEAR(g.weight, race.weight(r), 0.051) << at;

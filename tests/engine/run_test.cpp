@@ -9,10 +9,13 @@
 
 #include "input/datafile.h"
 #include "input_builders.h"
+#include "input/torikesi.h"
 #include "predict/run.h"
+#include "predict/runsteps.h"
 #include "input/racecard.h"
 #include "input/tables.h"
 #include "folder/runlock.h"
+#include "report/reportfiles.h"
 
 using namespace zenk;
 using namespace zenk::testing;
@@ -427,40 +430,11 @@ TEST(OpenMeeting, TakesTheDataFilesIntoMemoryAndWritesNothingIntoTheFolder) {
     EXPECT_GT(m.files->horses.size(), 0u);
     EXPECT_EQ(s.RaceCount, 12);
     EXPECT_EQ(m.summary.racesRead, 12);
-    EXPECT_GT(s.KijunCount, 0);
+    ASSERT_TRUE(s.tables);
+    EXPECT_GT(s.tables->kijun().size(), 0u);
     EXPECT_EQ(m.wPath, app.path() + "/WFILE/W9805175.dat");
     EXPECT_EQ(TreeNames(app.path()), before);
     EXPECT_TRUE(host.messages.empty());
-}
-
-// A batch reads the tables once: a state keeps them while their files stay as they were,
-// and reads them again when a file changed, or when loading them had something to say.
-TEST(LoadTables, KeepsTablesOfUnchangedFilesAndReadsChangedOrFaultyOnesAgain) {
-    TempFolder app;
-    WriteSampleFolder(app.path());
-    RunState s;
-    RecordingHost host;
-    LoadTables(s, app.path(), host);
-    const TableIndex* first = s.tableIndex.get();
-    const int16_t kijun = s.KijunCount;
-    ASSERT_GT(kijun, 1);
-    LoadTables(s, app.path(), host);
-    EXPECT_EQ(s.tableIndex.get(), first) << "unchanged files are not read again";
-
-    // One record fewer: the next load sees the change.
-    const std::string path = app.path() + "/KIJUN.DAT";
-    std::string bytes;
-    ASSERT_EQ(ReadFileBytes(path, bytes), FileStatus::Ok);
-    app.write("KIJUN.DAT", bytes.substr(0, size_t(kijun - 1) * kKijunRecordSize));
-    LoadTables(s, app.path(), host);
-    EXPECT_EQ(s.KijunCount, kijun - 1);
-
-    // A table that cannot be read is reported by every load.
-    std::filesystem::remove(app.path() + "/KISYU.DAT");
-    LoadTables(s, app.path(), host);
-    LoadTables(s, app.path(), host);
-    EXPECT_EQ(host.messages.size(), 2u);
-    EXPECT_TRUE(host.messages.empty() || host.messages[0].text.find(u"KISYU.DAT") != std::u16string::npos);
 }
 
 TEST(OpenMeeting, StopsWithAMessageAtTheFirstStepThatFails) {

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "dialogs.h"
+#include "input/torikesi.h"
 #include "predict/run.h"
 #include "registry.h"
 #include "text/text.h"

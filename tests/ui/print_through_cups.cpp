@@ -10,6 +10,7 @@
 #include "dialogs.h"
 #include "fonts.h"
 #include "frmZenk.h"
+#include "input/torikesi.h"
 #include "predict/run.h"
 #include "text/text.h"
 

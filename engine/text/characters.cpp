@@ -1,4 +1,4 @@
-#include "text/text.h"
+#include "text/characters.h"
 
 namespace zenk {
 

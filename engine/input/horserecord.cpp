@@ -1,0 +1,63 @@
+#include "input/horserecord.h"
+
+#include "input/datafile.h"
+#include "input/racecourse.h"
+#include "text/text.h"
+
+namespace zenk {
+namespace {
+
+// Field offsets of a horse-file record and of a past-run block within it.
+constexpr size_t kName = 9, kNameLength = 36;
+constexpr size_t kRunPlace = 0, kRunYear = 2, kRunRaceNo = 6, kRunMonthDay = 10, kRunDistance = 17,
+                 kRunTrack = 21, kRunIrregular = 79, kRunTime = 80, kRunWeight = 84;
+
+}  // namespace
+
+char16_t SurfaceOfTrack(std::u16string_view t) {
+    switch (SurfaceOfTrackCode(t)) {
+        case Surface::Turf: return u'0';
+        case Surface::Dirt: return u'1';
+        case Surface::Jump: return u'5';
+        case Surface::Other: break;
+    }
+    return u'-';
+}
+
+float TimeToTenths(std::u16string_view time) {
+    const std::u16string_view minutes = time.substr(0, 1);                        // Left(time, 1)
+    const std::u16string_view tenths = time.substr(time.size() < 3 ? 0 : time.size() - 3);   // Right(time, 3)
+    return float(Val(minutes) * 600 + Val(tenths));
+}
+
+void CopyHorseName(Horse& horse, std::string_view record) {
+    horse.name = FieldText(Slice(record, kName, kNameLength));
+}
+
+void CopyRun(Horse& horse, std::string_view record, int k) {
+    std::string_view block = Slice(record, kPastRunOffset + kPastRunSize * size_t(k - 1), kPastRunSize);
+    auto field = [&](size_t offset, size_t length) { return Slice(block, offset, length); };
+
+    SetField(horse.runPlace(k), field(kRunPlace, 2));
+    FixedText<2> year;
+    FixedText<4> monthDay;
+    SetField(year, field(kRunYear, 2));
+    SetField(monthDay, field(kRunMonthDay, 4));
+    FixedText<6>& date = horse.runDate(k);
+    for (int i = 0; i < 2; ++i) date.c[size_t(i)] = year[i];
+    for (int i = 0; i < 4; ++i) date.c[size_t(2 + i)] = monthDay[i];
+    SetField(horse.runDistance(k), field(kRunDistance, 4));
+    horse.runRaceNo(k) = CInt(Val(field(kRunRaceNo, 2)));
+    SetField(horse.runIrregular(k), field(kRunIrregular, 1));
+
+    FixedText<2> track;
+    SetField(track, field(kRunTrack, 2));
+    horse.runSurface(k).c[0] = SurfaceOfTrack(track.view());
+
+    FixedText<4> time;
+    SetField(time, field(kRunTime, 4));
+    horse.runTime(k) = TimeToTenths(time.view());
+    horse.runWeight(k) = float(Val(field(kRunWeight, 3)) / 10);
+}
+
+}  // namespace zenk
