@@ -52,7 +52,7 @@ TEST(SharedTables, KeepsTablesOfUnchangedFilesAndLoadsChangedOrFaultyOnesAnew) {
     const size_t kijun = first->kijun().size();
     ASSERT_GT(kijun, 1u);
     EXPECT_EQ(first->lookup().index, &first->index());
-    EXPECT_EQ(shared.forMeeting(app.path(), host), first) << "unchanged files are not read again";
+    EXPECT_EQ(shared.forMeeting(app.path(), host).get(), first.get()) << "unchanged files are not read again";
     EXPECT_EQ(shared.loads(), 1);
 
     // One record fewer: the next meeting gets new tables, and a run still holding the
@@ -61,7 +61,7 @@ TEST(SharedTables, KeepsTablesOfUnchangedFilesAndLoadsChangedOrFaultyOnesAnew) {
     ASSERT_EQ(ReadFileBytes(app.path() + "/KIJUN.DAT", bytes), FileStatus::Ok);
     app.write("KIJUN.DAT", bytes.substr(0, (kijun - 1) * kKijunRecordSize));
     const std::shared_ptr<const ReferenceTables> second = shared.forMeeting(app.path(), host);
-    EXPECT_NE(second, first);
+    EXPECT_NE(second.get(), first.get());
     EXPECT_EQ(second->kijun().size(), kijun - 1);
     EXPECT_EQ(first->kijun().size(), kijun);
     EXPECT_TRUE(second->index().covers(second->kijun()));
