@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package zenk_<version>_<arch>.deb with CPack in build-package/, then
 # checks it: lintian (no errors), desktop-file-validate and appstreamcli on the installed
-# desktop entry and metainfo. Installs its checkers when they are missing.
+# desktop entry and metainfo. Installs the build dependencies and its checkers when they
+# are missing, so that it works as the first step on a fresh system.
 #   tools/package.sh            build and check
 #   BUILD_DIR=... tools/package.sh
 set -euo pipefail
@@ -9,6 +10,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=${BUILD_DIR:-$ROOT/build-package}
 
+bash "$ROOT/tools/deps.sh"
 bash "$ROOT/tools/deps.sh" lintian desktop-file-utils appstream librsvg2-bin dpkg-dev file
 
 launcher=()

@@ -1,7 +1,6 @@
 #include "folder/addarchive.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -159,19 +158,23 @@ TEST(AddArchive, RefusesAFullLengthArchiveWithOneByteFlippedAndKeepsTheOneThere)
     }
 }
 
-TEST(AddArchive, MakesAMissingJraDataAndLeavesAReadOnlyOneUntouched) {
+TEST(AddArchive, MakesAMissingJraDataAndLeavesOneItCannotWriteIntoUntouched) {
     Folders f;
     fs::remove_all(f.app / "JraData");
     std::string file = f.download("9805178.lzh", "9805178.lzh");
     EXPECT_EQ(AddArchive(file, f.app.string(), false).status, AddStatus::Added);
     EXPECT_EQ(f.jraData(), std::vector<std::string>{"9805178.lzh"});
 
-    if (geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    chmod((f.app / "JraData").c_str(), 0555);
-    AddResult r = AddArchive(f.download("9805175.lzh"), f.app.string(), false);
-    chmod((f.app / "JraData").c_str(), 0755);
-    EXPECT_EQ(r.status, AddStatus::CopyFailed);
-    EXPECT_EQ(f.jraData(), std::vector<std::string>{"9805178.lzh"});
+    // A plain file where JraData belongs: no user, root included, can copy into it.
+    Folders g;
+    fs::remove_all(g.app / "JraData");
+    std::ofstream(g.app / "JraData", std::ios::binary) << "not a folder";
+    AddResult r = AddArchive(g.download("9805175.lzh"), g.app.string(), false);
+    EXPECT_EQ(r.status, AddStatus::CopyFailed) << ToUtf8(r.reason);
+    EXPECT_EQ(ReadAll(g.app / "JraData"), "not a folder");
+    std::vector<std::string> beside;
+    for (const auto& e : fs::directory_iterator(g.app)) beside.push_back(e.path().filename().string());
+    EXPECT_EQ(beside, std::vector<std::string>{"JraData"}) << "nothing of the copy is left";
 }
 
 }  // namespace
