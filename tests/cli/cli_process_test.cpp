@@ -3,8 +3,10 @@
 // name, and the next run works; two runs at once take turns, and one that finds the
 // folder busy for too long stops with a clear message.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -180,6 +182,54 @@ private:
     std::thread thread_;
 };
 
+// The steps of a report replacement as they happen: inotify's events for the report
+// folders, where only the replacement creates, writes, renames and removes files. A kill
+// made right after the n-th step lands inside the replacement however slow or fast the
+// machine is at the moment.
+class ReplacementSteps {
+public:
+    explicit ReplacementSteps(const AppFolder& app) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        EXPECT_GE(fd_, 0) << "inotify";
+        for (const char* folder : {"WFILE", "KFILE"})
+            inotify_add_watch(fd_, (app.path / folder).c_str(),
+                              IN_CREATE | IN_CLOSE_WRITE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE);
+    }
+    ~ReplacementSteps() { close(fd_); }
+    ReplacementSteps(const ReplacementSteps&) = delete;
+    ReplacementSteps& operator=(const ReplacementSteps&) = delete;
+
+    // Waits until `n` steps were taken or the run ended; the steps seen.
+    int waitFor(int n, Child& run) {
+        while (count() < n) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 2) == 0 && !run.running()) break;
+        }
+        return seen_;
+    }
+    // The steps seen so far.
+    int count() {
+        alignas(inotify_event) char buffer[8192];
+        ssize_t n;
+        while ((n = read(fd_, buffer, sizeof buffer)) > 0)
+            for (char* p = buffer; p < buffer + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                ++seen_;
+        return seen_;
+    }
+
+private:
+    int fd_;
+    int seen_ = 0;
+};
+
+// Whether a killed run had begun to replace the reports: a hidden file of the replacement
+// is left, or a report name already holds something other than its old report.
+bool ReplacementBegan(const AppFolder& app) {
+    if (!HiddenReportFiles(app).empty()) return true;
+    for (const auto& key : kKeys)
+        if (ReadAll(app.w(key)) != Old('W', key) || ReadAll(app.k(key)) != Old('K', key)) return true;
+    return false;
+}
+
 // What a command prints on standard output; its exit status in `status`.
 std::string Output(const std::string& arguments, int& status) {
     FILE* pipe = popen((std::string(ZENK_CLI) + " " + arguments).c_str(), "r");
@@ -195,19 +245,25 @@ std::string Output(const std::string& arguments, int& status) {
 
 TEST(KilledRun, NeverLeavesAReportNameEmptyOrTornAndTheNextStartSettlesIt) {
     const Reference& ref = Ref();
-    // How long a whole run takes here, to spread the kills over it. Kills are made until
-    // enough of them landed while a run was going on: a burst of load that makes runs
-    // slower or faster than this one changes how many kills it takes, not the result.
+    // A whole run, timed and with its replacement steps counted, to spread the kills over
+    // it: every other kill falls at a moment of the run (most of them in the start-up,
+    // which takes most of the time), the others right after a step of the replacement.
+    // Kills are made until enough of them landed while a run was going on: a burst of
+    // load that makes runs slower or faster changes how many kills it takes, not the result.
     auto start = std::chrono::steady_clock::now();
+    int steps = 0;
     {
         AppFolder app;
+        ReplacementSteps replacement(app);
         Child c(app, "time");
         ASSERT_EQ(c.wait(), 0) << c.err();
+        steps = replacement.count();
     }
     double span = double(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+    ASSERT_GT(steps, 0) << "no replacement step seen";
 
-    const int kWanted = 12, kMostTries = 400;
-    int landed = 0, tries = 0;
+    const int kWanted = 16, kMostTries = 400;
+    int landed = 0, landedInReplacement = 0, tries = 0;
     for (; landed < kWanted && tries < kMostTries && !HasFailure(); ++tries) {
         const std::string at = "kill " + std::to_string(tries);
         AppFolder app;
@@ -219,20 +275,28 @@ TEST(KilledRun, NeverLeavesAReportNameEmptyOrTornAndTheNextStartSettlesIt) {
         int status;
         std::string seen;
         {
+            ReplacementSteps replacement(app);
             Watcher watch(app, ref);
             Child c(app, "kill");
-            // Steps of the golden ratio spread the kills evenly over the run.
-            const double fraction = std::fmod(tries * 0.6180339887498949, 1.0);
-            std::this_thread::sleep_for(std::chrono::microseconds(int64_t(span * fraction)));
+            // Steps of the golden ratio spread the kills evenly over the run, or over the
+            // steps of the replacement.
+            const double fraction = std::fmod(tries / 2 * 0.6180339887498949, 1.0);
+            if (tries % 2 == 0)
+                std::this_thread::sleep_for(std::chrono::microseconds(int64_t(span * fraction)));
+            else
+                replacement.waitFor(1 + int(fraction * steps), c);
             c.signal(SIGKILL);
             status = c.wait();
             seen = watch.stop();
             if (status != -SIGKILL) {
                 EXPECT_EQ(status, 0) << at << ": " << c.err();
-                span *= 0.8;   // the run ended before the kill: runs are quicker than measured
+                if (tries % 2 == 0) span *= 0.8;   // the run ended before the kill: runs are quicker than measured
             }
         }
-        landed += status == -SIGKILL;
+        if (status == -SIGKILL) {
+            ++landed;
+            landedInReplacement += ReplacementBegan(app);
+        }
         EXPECT_EQ(seen, "") << at << ": while the run went on";
         for (size_t m = 0; m < kKeys.size(); ++m) {
             const std::string& key = kKeys[m];
@@ -263,9 +327,13 @@ TEST(KilledRun, NeverLeavesAReportNameEmptyOrTornAndTheNextStartSettlesIt) {
         EXPECT_FALSE(fs::exists(app.path / "JRA#DEN1.DAT")) << "after " << at;
         EXPECT_FALSE(fs::exists(app.path / "JRA#UMAJ.DAT")) << "after " << at;
     }
-    // Kills must have landed inside runs, or the test shows nothing.
+    // Kills must have landed inside runs, and a fair share of them once the reports were
+    // being replaced, where a cut can tear them; or the test shows nothing.
     EXPECT_GE(landed, kWanted) << "in " << tries << " tries";
+    EXPECT_GE(4 * landedInReplacement, landed) << landedInReplacement << " of " << landed
+                                               << " kills landed after the replacement began";
     RecordProperty("tries", tries);
+    RecordProperty("landed_in_replacement", landedInReplacement);
 }
 
 TEST(TwoRuns, OnOneFolderTakeTurnsAndBothWriteWholeReports) {
