@@ -15,8 +15,8 @@ PACKAGES=(
   qt6-translations-l10n qt6-qpa-plugins librsvg2-bin x11-utils
   xvfb xauth poppler-utils
   # The export tests read CSV and JSON with Python; the print test runs a private CUPS
-  # server with the cups-pdf printer.
-  python3 cups printer-driver-cups-pdf
+  # server.
+  python3 cups
 )
 
 if (($#)); then PACKAGES=("$@"); fi

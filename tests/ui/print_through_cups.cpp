@@ -61,7 +61,7 @@ int main(int argc, char** argv) {
     std::printf("printer: %s\n", qPrintable(printer->printerName()));
     form.mnuPrint->trigger();
     if (dialogs.messages != 0) return 1;
-    // The ASCII parts of the reports: the queue's PostScript step keeps only those readable.
+    // The ASCII parts of the reports, which any PDF reader gets back whatever the fonts.
     std::printf("expect:[0061]|Zir95 Ver2.0|Mn|Mx|To:|Da:\n");
     return 0;
 }
