@@ -70,7 +70,7 @@ OpenedMeeting OpenMeeting(RunState& s, const std::string& appFolder, const std::
 
     // In any letter case.
     const ReportPaths reportPaths =
-        options.reportNames ? options.reportNames->find(key) : ReportPathsFor(appFolder, key);
+        options.reportNames ? options.reportNames->find(key) : AppFolder(appFolder).reportPaths(key);
     if (!options.folderLocked) RecoverReports(reportPaths.W, reportPaths.K);
     m.wPath = reportPaths.W;
     m.kPath = reportPaths.K;
