@@ -15,11 +15,6 @@ namespace fs = std::filesystem;
 namespace zenk {
 namespace {
 
-bool IsFolder(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_directory(path, ec);
-}
-
 // Removes the file; one already gone counts as removed. "" when it is gone, else why not.
 std::u16string RemoveFile(const std::string& path) {
     if (std::remove(path.c_str()) == 0 || errno == ENOENT) return {};

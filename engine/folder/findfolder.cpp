@@ -17,11 +17,6 @@ namespace fs = std::filesystem;
 namespace zenk {
 namespace {
 
-bool IsFolder(const std::string& path) {
-    std::error_code ec;
-    return !path.empty() && fs::is_directory(path, ec);
-}
-
 bool HasStandardTimes(const std::string& folder) {
     std::error_code ec;
     return !folder.empty() && fs::is_regular_file(AppFolder(folder).tablePath(kKijunTable), ec);

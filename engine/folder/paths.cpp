@@ -15,6 +15,11 @@ std::string JoinPath(std::string_view folder, std::string_view name) {
     return path;
 }
 
+bool IsFolder(const std::string& path) {
+    struct stat st;
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
 std::string WithTrailingSep(std::string_view folder) {
     std::string path(folder);
     while (path.size() > 1 && path.back() == kSep && path[path.size() - 2] == kSep) path.pop_back();

@@ -13,6 +13,9 @@ inline constexpr char kSep = '/';
 // folder already ends in one. With no folder the name stays as it is, relative.
 std::string JoinPath(std::string_view folder, std::string_view name);
 
+// Whether `path` names a folder (or a link to one); false for "".
+bool IsFolder(const std::string& path);
+
 // The folder with exactly one trailing separator (AppFolder).
 std::string WithTrailingSep(std::string_view folder);
 
