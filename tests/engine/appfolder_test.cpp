@@ -8,34 +8,14 @@
 
 #include "report/reportfiles.h"
 #include "text/text.h"
+#include "temp_tree.h"
 
 namespace zenk {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Temp {
-    fs::path path;
-    Temp() {
-        std::string t = (fs::temp_directory_path() / "zenk-appfolder-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~Temp() { fs::remove_all(path); }
-    std::string make(const std::string& relative, const std::string& text = "x") const {
-        fs::path p = path / relative;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-        return p.string();
-    }
-    bool has(const std::string& relative) const { return fs::exists(path / relative); }
-    // Every name in a folder of the application folder, hidden ones too.
-    std::vector<std::string> names(const std::string& folder) const {
-        std::vector<std::string> out;
-        for (const auto& e : fs::directory_iterator(path / folder)) out.push_back(e.path().filename().string());
-        std::sort(out.begin(), out.end());
-        return out;
-    }
-};
+using Temp = testing::TempTree;
 
 TEST(AppFolder, NamesEveryPathUnderTheFolderAndFindsFilesInAnyLetterCase) {
     Temp t;

@@ -7,30 +7,14 @@
 #include <fstream>
 
 #include "folder/appfolder.h"
+#include "temp_tree.h"
 
 namespace zenk {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Temp {
-    fs::path path;
-    Temp() {
-        std::string t = (fs::temp_directory_path() / "zenk-findfolder-XXXXXX").string();
-        path = mkdtemp(t.data());
-    }
-    ~Temp() { fs::remove_all(path); }
-    std::string make(const std::string& relative, const std::string& text = "x") const {
-        fs::path p = path / relative;
-        fs::create_directories(p.parent_path());
-        std::ofstream(p) << text;
-        return p.string();
-    }
-    std::string dir(const std::string& relative) const {
-        fs::create_directories(path / relative);
-        return (path / relative).string();
-    }
-};
+using Temp = testing::TempTree;
 
 TEST(FindAppFolder, TakesTheOptionThenAPortableCopyThenTheLastChoiceThenThePerUserFolder) {
     Temp t;
