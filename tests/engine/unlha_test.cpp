@@ -312,10 +312,12 @@ TEST(UnLhaExecuteCmd, ExtractsThroughTheRealEntryPoint) {
 
 namespace {
 
-// Keeps every file in memory, by base name.
+// Keeps every file in memory, by base name, and in the order kept: a file handed on twice
+// shows twice in `kept`.
 class MemorySink : public ExtractSink {
 public:
     std::map<std::string, std::string> files;
+    std::vector<std::pair<std::string, std::string>> kept;
     bool wants(const std::string&) override { return true; }
     bool begin(const std::string& base) override {
         name_ = base;
@@ -327,10 +329,16 @@ public:
         return true;
     }
     bool end(bool keep) override {
-        if (keep) files[name_] = bytes_;
+        if (keep) {
+            files[name_] = bytes_;
+            kept.emplace_back(name_, bytes_);
+        }
         return true;
     }
-    void discard() override { files.clear(); }
+    void discard() override {
+        files.clear();
+        kept.clear();
+    }
 
 private:
     std::string name_, bytes_;
@@ -455,31 +463,6 @@ TEST(EntryBaseName, TakesWhatFollowsTheLastSlashOrBackslash) {
 
 namespace {
 
-// Every file the sink was left holding, in the order kept: a file handed on twice shows
-// twice.
-class KeptInOrder : public ExtractSink {
-public:
-    std::vector<std::pair<std::string, std::string>> kept;
-    bool wants(const std::string&) override { return true; }
-    bool begin(const std::string& base) override {
-        name_ = base;
-        bytes_.clear();
-        return true;
-    }
-    bool write(const char* data, size_t size) override {
-        bytes_.append(data, size);
-        return true;
-    }
-    bool end(bool keep) override {
-        if (keep) kept.emplace_back(name_, bytes_);
-        return true;
-    }
-    void discard() override { kept.clear(); }
-
-private:
-    std::string name_, bytes_;
-};
-
 std::vector<std::string> Extracted(const ExtractResult& r) {
     std::vector<std::string> names;
     for (const ExtractNote& n : r.notes)
@@ -504,7 +487,7 @@ TEST(DecodeArchive, LiblhasaTakesOverAfterLibarchiveHandedOnTheFirstFile) {
     ASSERT_NE(bytes.find("-lh1-"), std::string::npos) << "the fixture's second file is no longer -lh1-";
     const std::vector<std::string> both = {"JRA#UMAJ.DAT", "JRA#DEN1.DAT"};
 
-    KeptInOrder sink;
+    MemorySink sink;
     ExtractResult r = DecodeArchive(bytes, sink);
     EXPECT_EQ(r.code, kUnlhaOk);
     EXPECT_EQ(r.decodedBy, LzhDecoder::Lhasa);
@@ -536,7 +519,7 @@ TEST(DecodeArchive, LiblhasaTakesOverAfterLibarchiveHandedOnTheFirstFile) {
 // only its CRC tells.
 TEST(DecodeArchive, ADamagedFileAfterTheTakeOverIsDamageAndNothingComesOut) {
     const std::string bytes = ReadFile(kLzh + "crc_mixed.lzh");
-    KeptInOrder sink;
+    MemorySink sink;
     ExtractResult r = DecodeArchive(bytes, sink);
     EXPECT_EQ(r.code, kUnlhaArchiveDamaged);
     EXPECT_EQ(r.decodedBy, LzhDecoder::Lhasa);
@@ -576,7 +559,7 @@ TEST(DecodeArchive, AFirstHeaderDamagedInItsMethodIsDamageNotAShorterArchive) {
     cases.push_back({"MZ" + std::string(300, 'x') + good, "a self-extracting program", kUnlhaOk});
     for (const Case& c : cases) {
         for (LzhDecoder decoder : {LzhDecoder::Auto, LzhDecoder::Lhasa}) {
-            KeptInOrder sink;
+            MemorySink sink;
             ExtractResult r = DecodeArchive(c.bytes, sink, decoder);
             EXPECT_EQ(r.code, c.want) << c.what << ", decoder " << int(decoder);
             if (c.want == kUnlhaOk) EXPECT_EQ(sink.kept.size(), 2u) << c.what;
