@@ -68,6 +68,7 @@ struct Result {
     std::string direction;    // 右左
     std::string inOut;        // 内外
     std::string kind;         // 種別
+    std::string condition;    // 条件 (2; blank abroad and at other organisers' courses)
     std::string grade;        // グレード
     std::string finish;       // 着順 (2)
     std::string irregular;    // 異常区分 (1)
