@@ -72,6 +72,24 @@ def main():
         put("unlha_archive", name, open(os.path.join(LZH, name), "rb").read())
     put("unlha_archive", "sample-9805175.lzh", open(os.path.join(SAMPLE, "JraData", "9805175.lzh"), "rb").read())
 
+    jrdb_records()
+
+
+def jrdb_records():
+    """A few records of each type from one synthetic day of tools/jrdbgen.py: the type
+    byte, the chunk byte, then the lines (CR LF, and LF alone for one)."""
+    tmp = tempfile.mkdtemp()
+    try:
+        subprocess.run(["python3", os.path.join(ROOT, "tools", "jrdbgen.py"), "--synthetic-days", "1",
+                        "--seed", "5", "--out", tmp], check=True)
+        for type_byte, prefix in enumerate(("BAC", "KYI", "SED", "KAB", "KZA", "HJC")):
+            name = [n for n in os.listdir(tmp) if n.startswith(prefix)][0]
+            lines = open(os.path.join(tmp, name), "rb").read().split(b"\r\n")[:3]
+            put("jrdb_records", prefix + "-crlf", bytes([type_byte, 63]) + b"\r\n".join(lines) + b"\r\n")
+            put("jrdb_records", prefix + "-lf-eof", bytes([type_byte, 1]) + b"\n".join(lines[:2]) + b"\n\x1a")
+    finally:
+        shutil.rmtree(tmp)
+
 
 if __name__ == "__main__":
     main()

@@ -16,7 +16,7 @@ cd "$(dirname "$0")/.."
 ROOT=$PWD
 BUILD=${FUZZ_BUILD_DIR:-build-fuzz}
 case "$BUILD" in /*) ;; *) BUILD=$ROOT/$BUILD ;; esac
-ALL=(racecard horse kijun zenk kisyu unlha_cmd unlha_archive run report)
+ALL=(racecard horse kijun zenk kisyu unlha_cmd unlha_archive run report jrdb_records)
 
 build() {
   local flags="-O1 -g -fno-omit-frame-pointer -fsanitize=fuzzer-no-link,address,undefined"
