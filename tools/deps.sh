@@ -17,6 +17,8 @@ PACKAGES=(
   # The export tests read CSV and JSON with Python; the print test runs a private CUPS
   # server.
   python3 cups
+  # The archive writer's tests read its archives with Debian's LZH tool as well.
+  lhasa
 )
 
 if (($#)); then PACKAGES=("$@"); fi

@@ -15,6 +15,7 @@
 #include "folder/paths.h"
 #include "text/text.h"
 #include "folder/extract.h"
+#include "report/reportfiles.h"
 
 namespace fs = std::filesystem;
 
@@ -191,7 +192,12 @@ AddResult AddArchive(const std::string& file, const std::string& appFolder, bool
         bool exists = r.status == AddStatus::Added && errno == EEXIST;
         r.status = exists ? AddStatus::Exists : AddStatus::CopyFailed;
         r.reason = exists ? u"同じキーのアーカイブが " + NameText(kArchiveFolder) + u" にあります。" : CannotCopyText();
+        return r;
     }
+    // The new name on the disk too: without it a power cut could leave JraData without
+    // the archive the user was told was added.
+    std::string ignored;
+    DefaultReportStore().syncFolder(jraData, ignored);
     return r;
 }
 

@@ -1,11 +1,14 @@
 #include "folder/appfolder.h"
 
+#include <dirent.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
 
+#include "folder/extract.h"
 #include "folder/paths.h"
 #include "report/reportfiles.h"
 #include "text/text.h"
@@ -20,6 +23,31 @@ std::u16string RemoveFile(const std::string& path) {
     if (std::remove(path.c_str()) == 0 || errno == ENOENT) return {};
     const int error = errno;
     return FromUtf8(path) + u" を削除できませんでした。\n" + FromUtf8(std::strerror(error));
+}
+
+// Whether `file` is a temporary copy of `name` that a cut-off write left in its folder:
+// TemporaryReportPath's ".~<name>.<pid>.tmp", the name in any letter case.
+bool IsLeftoverOf(std::string_view file, std::string_view name) {
+    if (!file.starts_with(".~") || !file.ends_with(".tmp")) return false;
+    file.remove_prefix(2);
+    file.remove_suffix(4);
+    const size_t dot = file.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == file.size()) return false;
+    for (char c : file.substr(dot + 1))
+        if (c < '0' || c > '9') return false;
+    return SameKey(FromUtf8(file.substr(0, dot)), FromUtf8(name));
+}
+
+// Removes what earlier writes of `name` left in `folder` when they were cut off. Only the
+// holder of the run lock writes there, so none of them is still being written.
+void RemoveLeftovers(const std::string& folder, std::string_view name, ReportStore& store) {
+    std::vector<std::string> leftovers;
+    if (DIR* dir = ::opendir(folder.c_str())) {
+        while (dirent* e = ::readdir(dir))
+            if (IsLeftoverOf(e->d_name, name)) leftovers.push_back(JoinPath(folder, e->d_name));
+        ::closedir(dir);
+    }
+    for (const std::string& path : leftovers) store.remove(path);
 }
 
 }  // namespace
@@ -96,6 +124,40 @@ AddResult AppFolder::addArchive(const std::string& file, bool replace) const {
 bool AppFolder::replaceReports(ReportStore& store, const ReportPaths& paths, std::string_view wBytes,
                                std::string_view kBytes, std::u16string& error) const {
     return ReplaceReports(store, paths.W, wBytes, paths.K, kBytes, error);
+}
+
+ArchiveWrite AppFolder::writeArchive(std::u16string_view key, std::string_view bytes, std::u16string& error) const {
+    error.clear();
+    if (!IsValidArchiveKey(std::u16string(key))) {
+        error = u"アーカイブキー " + std::u16string(key) + u" は開催日 6 桁と場所 1 桁の 7 文字ではありません。";
+        return ArchiveWrite::Failed;
+    }
+    const std::string folder = archiveFolder();
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (!IsFolder(folder)) {
+        error = FromUtf8(folder) + u" を作成できませんでした。\n" + FromUtf8(ec ? ec.message() : std::strerror(ENOTDIR));
+        return ArchiveWrite::Failed;
+    }
+    const std::string target = archivePath(key);
+    ReportStore& store = DefaultReportStore();
+    RemoveLeftovers(folder, target.substr(target.rfind(kSep) + 1), store);
+    if (MappedFile old(target); old.opened() && old.bytes() == bytes) return ArchiveWrite::Unchanged;
+
+    const std::string temporary = TemporaryReportPath(target);
+    std::string reason;
+    if (!store.writeWhole(temporary, bytes, reason) || !store.sync(temporary, reason) ||
+        !store.rename(temporary, target, reason)) {
+        store.remove(temporary);
+        error = FromUtf8(target) + u" を書き込めませんでした。\n" + FromUtf8(reason);
+        return ArchiveWrite::Failed;
+    }
+    if (!store.syncFolder(folder, reason)) {
+        error = FromUtf8(target) + u" を書き込みましたが、" + FromUtf8(folder) + u" をディスクに書き出せませんでした。\n" +
+                FromUtf8(reason);
+        return ArchiveWrite::Failed;
+    }
+    return ArchiveWrite::Written;
 }
 
 RemoveResult AppFolder::removeReports(std::u16string_view key, std::chrono::milliseconds patience) const {

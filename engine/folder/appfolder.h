@@ -33,6 +33,13 @@ enum class RemoveStatus {
     Failed,    // a file could not be removed; `reason` names it
 };
 
+// What became of a meeting archive written into JraData (writeArchive).
+enum class ArchiveWrite {
+    Written,     // the new bytes stand under the key's name, on the disk
+    Unchanged,   // the archive there already held exactly these bytes; it was left alone
+    Failed,      // nothing was written; the error names the file and the reason
+};
+
 struct RemoveResult {
     RemoveStatus status = RemoveStatus::Failed;
     std::u16string reason;   // what to tell the user, in Japanese; "" when removed
@@ -82,6 +89,15 @@ public:
     // Puts a meeting's two new reports in place (ReplaceReports). The caller holds the lock.
     bool replaceReports(ReportStore& store, const ReportPaths& paths, std::string_view wBytes,
                         std::string_view kBytes, std::u16string& error) const;
+    // Puts the archive `bytes` in JraData as the archive of `key` (a made archive, the JRDB
+    // import's), making JraData when it is missing. The caller holds the run lock. An
+    // archive of that key already there (any letter case) keeps its name: left alone when
+    // it holds these very bytes, otherwise replaced in one step by a synced temporary copy
+    // beside it, so that the name always holds the old archive or the whole new one. On
+    // failure the old archive stays and no temporary file is left; only when JraData itself
+    // cannot be synced after the rename does the new archive stay, reported as Failed, as it
+    // may not survive a power cut. `error` is the Japanese message for Failed, else "".
+    ArchiveWrite writeArchive(std::u16string_view key, std::string_view bytes, std::u16string& error) const;
     // Removes both reports of the meeting `key`, under the run lock. A cut-off run's
     // leftovers of that meeting are settled first, so that no kept old report returns later
     // in place of the removed ones.

@@ -12,10 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <vector>
 
+#include "folder/lzhcrc.h"
 #include "text/text.h"
 
 namespace zenk {
@@ -23,23 +23,6 @@ namespace zenk {
 namespace {
 
 // ---- The rules every decoder follows ----------------------------------------------------
-
-// The CRC every LZH entry carries over its data: CRC-16 with the reflected polynomial
-// 0xA001, starting at 0. liblhasa checks it only inside its own extraction, which writes
-// to a file; reading through lha_reader_read leaves the check to the caller.
-uint16_t UpdateCrc(uint16_t crc, const char* data, size_t size) {
-    static const std::array<uint16_t, 256> table = [] {
-        std::array<uint16_t, 256> t{};
-        for (unsigned i = 0; i < 256; ++i) {
-            unsigned r = i;
-            for (int b = 0; b < 8; ++b) r = (r & 1) ? (r >> 1) ^ 0xA001 : r >> 1;
-            t[i] = uint16_t(r);
-        }
-        return t;
-    }();
-    for (size_t i = 0; i < size; ++i) crc = uint16_t(table[(crc ^ uint8_t(data[i])) & 0xFF] ^ (crc >> 8));
-    return crc;
-}
 
 enum class Verdict { Decode, Unwanted, Refused, TooLarge };
 
@@ -55,7 +38,9 @@ Verdict Judge(const std::string& base, int64_t announcedSize, ExtractSink& sink)
 enum class Pumped { Whole, Damaged, TooLarge, WriteFailed };
 
 // Feeds one file's data into the sink. `read` gives the next piece: a count, 0 at the
-// end, negative on a decoding error.
+// end, negative on a decoding error. With `crc`, the data's CRC is computed on the way:
+// liblhasa checks it only inside its own extraction, which writes to a file; reading
+// through lha_reader_read leaves the check to the caller.
 template <class Read>
 Pumped Pump(const std::string& base, int64_t announcedSize, ExtractSink& sink, uint16_t* crc,
             int64_t* total, Read read) {
@@ -75,7 +60,7 @@ Pumped Pump(const std::string& base, int64_t announcedSize, ExtractSink& sink, u
             if (!sink.end(false)) return Pumped::WriteFailed;
             return Pumped::TooLarge;
         }
-        if (crc) *crc = UpdateCrc(*crc, buffer.data(), size_t(n));
+        if (crc) *crc = LzhCrc16(*crc, std::string_view(buffer.data(), size_t(n)));
         if (!sink.write(buffer.data(), size_t(n))) {
             sink.end(false);
             return Pumped::WriteFailed;
