@@ -5,8 +5,7 @@
 //
 // 馬場差 (SED per race, KAB per day and surface) is a time in tenths of a second: positive
 // on a slow track, negative on a fast one. A run on a track slower by d tenths took d
-// tenths longer, so its day correction adds d tenths at the figure's points per tenth
-// (docs/jrdb-tables.md).
+// tenths longer, so its day correction adds d tenths at the figure's points per tenth.
 #pragma once
 
 #include <cstdint>
