@@ -1,0 +1,137 @@
+#include "store/schema.h"
+
+#include <string>
+
+#include "store/sqlite.h"
+
+namespace zenk {
+
+namespace {
+
+// Version 1: every record imported, keyed as JRDB keys it. `raw` is the record's line
+// (Shift_JIS, without its line end); the other columns are the keys the store looks up.
+// Never change this text: stores of version 1 exist as it made them.
+const char kSchemaV1[] = R"sql(
+CREATE TABLE races (
+    race_key TEXT PRIMARY KEY,
+    date     TEXT NOT NULL,
+    place    TEXT NOT NULL,
+    raw      BLOB NOT NULL);
+CREATE INDEX races_by_meeting ON races (date, place);
+CREATE TABLE entries (
+    race_key TEXT NOT NULL,
+    horse_no TEXT NOT NULL,
+    pedigree TEXT NOT NULL,
+    raw      BLOB NOT NULL,
+    PRIMARY KEY (race_key, horse_no));
+CREATE TABLE entry_previous (
+    race_key   TEXT NOT NULL,
+    horse_no   TEXT NOT NULL,
+    k          INTEGER NOT NULL,
+    result_key TEXT NOT NULL,
+    PRIMARY KEY (race_key, horse_no, k));
+CREATE INDEX entry_previous_by_result ON entry_previous (result_key);
+CREATE TABLE results (
+    race_key   TEXT NOT NULL,
+    horse_no   TEXT NOT NULL,
+    result_key TEXT NOT NULL,
+    date       TEXT NOT NULL,
+    place      TEXT NOT NULL,
+    raw        BLOB NOT NULL,
+    PRIMARY KEY (race_key, horse_no));
+CREATE INDEX results_by_key ON results (result_key);
+CREATE INDEX results_by_day ON results (place, date);
+CREATE TABLE days (
+    place TEXT NOT NULL,
+    date  TEXT NOT NULL,
+    raw   BLOB NOT NULL,
+    PRIMARY KEY (place, date));
+CREATE TABLE jockeys (
+    code TEXT PRIMARY KEY,
+    raw  BLOB NOT NULL);
+CREATE TABLE payouts (
+    race_key TEXT PRIMARY KEY,
+    raw      BLOB NOT NULL);
+CREATE TABLE files (
+    name    TEXT PRIMARY KEY,
+    records INTEGER NOT NULL);
+)sql";
+
+// Version 2: what the importer needs so that an import cut off anywhere, run again, ends
+// as one never cut off. `pending` holds the meetings whose archives must be written again;
+// the flag `tables_stale` says the reference tables no longer match the records;
+// `written_tables` keeps the bytes of each table as the importer last wrote it. A store
+// of version 1 has never written its archives through this bookkeeping: every meeting
+// is pending, and the tables are stale when there is anything to make them from.
+const char kSchemaV2[] = R"sql(
+CREATE TABLE pending (
+    date  TEXT NOT NULL,
+    place TEXT NOT NULL,
+    PRIMARY KEY (date, place));
+CREATE TABLE flags (
+    name  TEXT PRIMARY KEY,
+    value INTEGER NOT NULL);
+CREATE TABLE written_tables (
+    name  TEXT PRIMARY KEY,
+    bytes BLOB NOT NULL);
+INSERT INTO pending (date, place) SELECT DISTINCT date, place FROM races;
+INSERT INTO flags (name, value) VALUES ('tables_stale',
+    EXISTS (SELECT 1 FROM races) OR EXISTS (SELECT 1 FROM entries) OR EXISTS (SELECT 1 FROM results)
+    OR EXISTS (SELECT 1 FROM days) OR EXISTS (SELECT 1 FROM jockeys));
+)sql";
+
+// Step n takes a database of version n to version n + 1.
+const char* const kSteps[kStoreSchemaVersion] = {kSchemaV1, kSchemaV2};
+
+int UserVersion(Connection& db) {
+    // The first read of the file: a file that is not a database fails here.
+    return int(db.number("PRAGMA user_version"));
+}
+
+// A newer store, or a database with tables but no version (not the store's), is not ours
+// to change.
+void RefuseUnknown(Connection& db, int version) {
+    if (version > kStoreSchemaVersion)
+        db.refuse("この版の zenk より新しい形式です (形式 " + std::to_string(version) + "、この版が扱えるのは形式 " +
+                  std::to_string(kStoreSchemaVersion) + " まで)。新しい版の zenk で開いてください。");
+    if (version == 0 && db.number("SELECT count(*) FROM sqlite_schema") > 0)
+        db.refuse("zenk の結果データベースではありません (形式の番号がないのに表があります)。");
+}
+
+void Upgrade(Connection& db) {
+    // Under the write lock: another process may have made or upgraded it meanwhile.
+    int version = UserVersion(db);
+    RefuseUnknown(db, version);
+    for (; version < kStoreSchemaVersion; ++version) db.exec(kSteps[version]);
+    db.exec(("PRAGMA user_version = " + std::to_string(kStoreSchemaVersion)).c_str());
+}
+
+}  // namespace
+
+const char* StoreSchemaV1() { return kSchemaV1; }
+
+void OpenSchema(Connection& db) {
+    // Read before anything is written: a newer store is never touched, not even to
+    // switch its journal.
+    RefuseUnknown(db, UserVersion(db));
+    // WAL lets a second connection read what was committed while this one writes; FULL
+    // makes a committed file's records survive a power cut as the archives written
+    // from them do.
+    {
+        Statement s(db, "PRAGMA journal_mode = WAL");
+        Statement::Use q = s.use();
+        if (!q.step() || q.bytes(0) != "wal") db.refuse("WAL モードにできません。");
+    }
+    db.exec("PRAGMA synchronous = FULL");
+    if (UserVersion(db) == kStoreSchemaVersion) return;
+    db.exec("BEGIN IMMEDIATE");
+    try {
+        Upgrade(db);
+        db.exec("COMMIT");
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+}
+
+}  // namespace zenk

@@ -1,0 +1,20 @@
+// The results store's tables and how a database of an older version is brought up to this
+// one. The version is the database's `PRAGMA user_version`; each step takes a database from
+// one version to the next, and all the steps a database needs run in one transaction.
+#pragma once
+
+namespace zenk {
+
+class Connection;
+
+constexpr int kStoreSchemaVersion = 2;
+
+// The tables of version 1, exactly as the first stores were made: the upgrade starts from it.
+const char* StoreSchemaV1();
+
+// Makes a new database or upgrades an older one, and sets the connection up (WAL, sync).
+// A database newer than this code, or a file that is not the store's, is refused and left
+// as it is.
+void OpenSchema(Connection& db);
+
+}  // namespace zenk

@@ -1,0 +1,116 @@
+// The results store: every JRDB record imported, in a SQLite database (zenk.db in the
+// application folder). It is the history that the meeting archives and the reference
+// tables are made from, and it keeps what the importer needs so that an import cut off
+// anywhere and run again ends as one never cut off: the meetings whose archives must be
+// written again (pending), whether the tables must be made again (stale), and the bytes of
+// each table as the importer last wrote it.
+//
+// The importer opens one Transaction per file: a file's records are stored whole or not
+// at all. Records are looked up by their keys (race key, horse number, 競走成績キー =
+// 血統登録番号 + 年月日) and returned as their lines; the callers parse them.
+//
+// One Store per process, under the application folder's lock, used from one thread at a
+// time; another connection still sees what it committed (WAL).
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "jrdb/records.h"
+#include "store/sqlite.h"
+
+namespace zenk {
+
+// A KYI runner whose race has no BAC record: the runner's meeting is unknown.
+class NoRaceError : public StoreError {
+public:
+    using StoreError::StoreError;
+};
+
+// A meeting: one racecourse on one day.
+struct MeetingId {
+    std::string date;    // yyyymmdd
+    std::string place;   // "01".."10"
+    bool operator==(const MeetingId&) const = default;
+};
+
+class Store {
+public:
+    static std::string FileName() { return "zenk.db"; }
+
+    // Opens the database, making it or upgrading it first. Throws StoreError.
+    explicit Store(const std::string& dbPath);
+    ~Store();
+    Store(const Store&) = delete;
+    Store& operator=(const Store&) = delete;
+
+    // One file's records: kept by commit(), gone when destroyed without it.
+    class Transaction {
+    public:
+        explicit Transaction(Store& store);
+        ~Transaction();
+        Transaction(const Transaction&) = delete;
+        Transaction& operator=(const Transaction&) = delete;
+        void commit();
+
+    private:
+        Store& store_;
+        bool open_ = true;
+    };
+
+    // ---- Writing: inserts or replaces the record of the same key; true only when the
+    // stored record changed (the same line again writes nothing). A changed race or
+    // runner makes its meeting pending; a changed result makes pending every meeting
+    // with a runner whose 前走 key it is. Every change but a payout's makes the tables
+    // stale: the tables are made from the results, days and jockeys, and hold first
+    // what the stored meetings need.
+    bool put(const jrdb::Program& race);
+    bool put(const jrdb::Entry& runner);   // NoRaceError when its race has no BAC record
+    bool put(const jrdb::Result& result);
+    bool put(const jrdb::MeetingDay& day);
+    bool put(const jrdb::Jockey& jockey);
+    bool put(const jrdb::Payout& payout);
+    // A file stored whole; a file noted before keeps its first count.
+    void noteFile(std::string_view name, long records);
+    // The records of a noted file; -1 when it was never stored.
+    long fileRecords(std::string_view name);
+
+    // ---- The importer's bookkeeping ----
+    std::vector<MeetingId> pendingMeetings();   // oldest first
+    void clearPending(const MeetingId& meeting);
+    bool tablesStale();
+    void setTablesFresh();
+    std::optional<std::string> writtenTable(std::string_view name);
+    void setWrittenTable(std::string_view name, std::string_view bytes);
+
+    // ---- Reading: the records' lines ----
+    std::vector<MeetingId> meetings();   // every day and racecourse with races, newest first
+    std::vector<std::string> programLines(const MeetingId& meeting);   // by race number
+    std::vector<std::string> entryLines(std::string_view raceKey);     // by horse number
+    std::optional<std::string> resultLine(std::string_view resultKey);
+    std::optional<std::string> jockeyLine(std::string_view code);
+    std::optional<std::string> dayLine(std::string_view place, std::string_view date);
+    std::vector<std::string> resultLinesOn(std::string_view place, std::string_view date);
+    // Every result, one at a time (the tables are made from years of them).
+    void forEachResultLine(const std::function<void(std::string_view)>& visit);
+
+private:
+    struct Statements;
+
+    template <class F>
+    bool atomically(F&& write);
+    void markMeeting(std::string_view date, std::string_view place);
+    void markRunnersOf(std::string_view resultKey);
+    void markTablesStale();
+    std::vector<std::string> lines(Statement& s, std::initializer_list<std::string_view> keys);
+
+    Connection db_;
+    std::unique_ptr<Statements> st_;
+};
+
+}  // namespace zenk
