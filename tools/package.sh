@@ -25,6 +25,11 @@ echo "== package: $DEB"
 dpkg-deb --field "$DEB"
 
 status=0
+# The results store links libsqlite3: dpkg-shlibdeps must have made it a dependency.
+if ! dpkg-deb --field "$DEB" Depends | grep -q 'libsqlite3-0'; then
+  echo "the package does not depend on libsqlite3-0" >&2
+  status=1
+fi
 echo "== lintian"
 # Errors fail the check; warnings are shown.
 lintian --tag-display-limit 0 "$DEB" | tee "$BUILD/lintian.txt" || true
