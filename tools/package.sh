@@ -25,11 +25,6 @@ echo "== package: $DEB"
 dpkg-deb --field "$DEB"
 
 status=0
-# The results store links libsqlite3: dpkg-shlibdeps must have made it a dependency.
-if ! dpkg-deb --field "$DEB" Depends | grep -q 'libsqlite3-0'; then
-  echo "the package does not depend on libsqlite3-0" >&2
-  status=1
-fi
 echo "== lintian"
 # Errors fail the check; warnings are shown.
 lintian --tag-display-limit 0 "$DEB" | tee "$BUILD/lintian.txt" || true
@@ -41,6 +36,13 @@ fi
 UNPACKED=$(mktemp -d)
 trap 'rm -rf "$UNPACKED"' EXIT
 dpkg-deb -x "$DEB" "$UNPACKED"
+# A program that uses the results store needs the SQLite library: dpkg-shlibdeps must have
+# made it a dependency.
+if objdump -p "$UNPACKED"/usr/bin/* 2>/dev/null | grep -q 'NEEDED.*libsqlite3' &&
+  ! dpkg-deb --field "$DEB" Depends | grep -q 'libsqlite3-0'; then
+  echo "the package does not depend on libsqlite3-0, which its programs need" >&2
+  status=1
+fi
 echo "== desktop-file-validate"
 for f in "$UNPACKED"/usr/share/applications/*.desktop; do
   desktop-file-validate "$f" || status=1
