@@ -74,7 +74,8 @@ Statement::Use::~Use() {
 }
 
 Statement::Use& Statement::Use::text(int i, std::string_view v) {
-    if (sqlite3_bind_text(s_.stmt_, i, v.data(), int(v.size()), SQLITE_STATIC) != SQLITE_OK)
+    // An empty view may have no data at all, which SQLite would take for NULL.
+    if (sqlite3_bind_text(s_.stmt_, i, v.empty() ? "" : v.data(), int(v.size()), SQLITE_STATIC) != SQLITE_OK)
         s_.db_.fail("読み書き");
     return *this;
 }
