@@ -206,7 +206,7 @@ int Command::run(std::vector<std::string> args) const {
 
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {&PredictCommand(), &ListCommand(), &ShowCommand(),
-                                                         &ExportCommand(), &AddCommand(), &BenchCommand()};
+                                                         &ExportCommand(), &AddCommand(), &ImportCommand(), &BenchCommand()};
     return commands;
 }
 

@@ -101,6 +101,7 @@ const Command& ListCommand();
 const Command& ShowCommand();
 const Command& ExportCommand();
 const Command& AddCommand();
+const Command& ImportCommand();
 const Command& BenchCommand();
 
 }  // namespace zenk::cli
