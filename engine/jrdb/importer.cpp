@@ -13,8 +13,8 @@
 #include "jrdb/parse.h"
 #include "jrdb/recordstream.h"
 #include "jrdb/sources.h"
-#include "jrdb/tablebuild.h"
-#include "jrdb/tableneeds.h"
+#include "jrdb/formaterror.h"
+#include "jrdb/rebuild.h"
 #include "store/store.h"
 #include "text/numbers.h"
 #include "text/sjis.h"
@@ -185,11 +185,10 @@ void WriteTable(const AppFolder& folder, Store& store, const char* name, const s
     summary.tablesWritten.push_back(NameText(name));
 }
 
-void RebuildTables(const AppFolder& folder, Store& store, const ImportOptions& options, ImportListener& listener,
-                   ImportSummary& summary) {
+void WriteTables(const AppFolder& folder, Store& store, const ImportOptions& options, ImportListener& listener,
+                 ImportSummary& summary) {
     listener.deriving(u"基準表", 0, 1);
-    TableNeeds needs = CollectTableNeeds(store);
-    BuiltTables tables = BuildTables(store, needs, folder.readTable(kKijunTable).value_or(""));
+    RebuiltTables tables = RebuildTables(store, folder.readTable(kKijunTable).value_or(""));
     for (const std::u16string& thin : tables.thin) summary.notes.push_back(thin);
     WriteTable(folder, store, kKijunTable, tables.kijun, options, summary);
     WriteTable(folder, store, kZenkTable, tables.zenk, options, summary);
@@ -200,9 +199,6 @@ void RebuildTables(const AppFolder& folder, Store& store, const ImportOptions& o
 void Derive(const AppFolder& folder, Store& store, const ImportOptions& options, ImportListener& listener,
             ImportSummary& summary) {
     std::vector<MeetingId> pending = store.pendingMeetings();
-    // The tables depend on the meetings; say so in the store before the first archive, so
-    // that an import cut off among the archives still rebuilds them next time.
-    if (!pending.empty()) store.markTablesStale();
     for (size_t i = 0; i < pending.size(); ++i) {
         if (listener.cancelled()) {
             summary.cancelled = true;
@@ -218,7 +214,7 @@ void Derive(const AppFolder& folder, Store& store, const ImportOptions& options,
             store.clearPending(pending[i]);
         }
     }
-    if (store.tablesStale() || options.rewriteTables) RebuildTables(folder, store, options, listener, summary);
+    if (store.tablesStale() || options.rewriteTables) WriteTables(folder, store, options, listener, summary);
 }
 
 }  // namespace

@@ -1,0 +1,131 @@
+#include "jrdb/rebuild.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "jrdb/layout.h"
+#include "jrdb/parse.h"
+#include "jrdb/tablebuild.h"
+#include "store/store.h"
+#include "text/numbers.h"
+
+namespace zenk::jrdb {
+
+namespace {
+
+// What is needed, each thing with the date of the newest meeting that needs it.
+template <class Key>
+std::vector<Key> ByNeed(const std::map<Key, std::string>& newest) {
+    std::vector<std::pair<std::string, Key>> order;
+    order.reserve(newest.size());
+    for (const auto& [key, date] : newest) order.emplace_back(date, key);
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<Key> out;
+    out.reserve(order.size());
+    for (auto& [date, key] : order) out.push_back(std::move(key));
+    return out;
+}
+
+template <class Key>
+void Need(std::map<Key, std::string>& newest, Key key, const std::string& by) {
+    auto [it, added] = newest.try_emplace(std::move(key), by);
+    if (!added && it->second < by) it->second = by;
+}
+
+int PlaceNumber(std::string_view place) {
+    int n = int(Val(place));
+    return place.size() == 2 && place[0] >= '0' && place[0] <= '9' && place[1] >= '0' && place[1] <= '9' && n >= 1 &&
+                   n <= 10
+               ? n
+               : 0;
+}
+
+NeedList CollectNeeds(Store& store) {
+    std::map<DayKey, std::string> days;
+    std::map<CourseKey, std::string> courses;
+    for (const MeetingId& m : store.meetings())
+        if (int place = PlaceNumber(m.place)) Need(days, DayKey{place, m.date}, m.date);
+    store.forEachNeededResultLine([&](std::string_view neededBy, std::string_view line) {
+        Result r = ReadResult(line);
+        int place = PlaceNumber(r.key.place());
+        if (!place) return;
+        const std::string by(neededBy);
+        Need(days, DayKey{place, r.date}, by);
+        char surface = RaceSurface(r.surface, r.direction, r.inOut);
+        int distance = int(Val(r.distance));
+        if (surface != '-' && distance > 0) Need(courses, CourseKey{place, surface, distance}, by);
+    });
+    // Days newest first among equals: a meeting's own day and its latest runs come first.
+    std::vector<DayKey> dayOrder = ByNeed(days);
+    std::stable_sort(dayOrder.begin(), dayOrder.end(), [&](const DayKey& a, const DayKey& b) {
+        const std::string &na = days.at(a), &nb = days.at(b);
+        return na != nb ? na > nb : a.date > b.date;
+    });
+    return NeedList{ByNeed(courses), std::move(dayOrder)};
+}
+
+std::vector<Jockey> JockeysByNeed(Store& store) {
+    std::vector<Jockey> out;
+    std::set<std::string> seen;
+    for (const std::string& code : store.meetingJockeyCodes()) {
+        if (!seen.insert(code).second) continue;
+        if (std::optional<std::string> line = store.jockeyLine(code))
+            out.push_back(ReadJockey(*line));
+        else
+            out.push_back(Jockey{"", code, "", ""});   // no record: a blank short name
+    }
+    store.forEachJockeyLine([&](std::string_view line) {
+        Jockey j = ReadJockey(line);
+        if (seen.insert(j.code).second) out.push_back(std::move(j));
+    });
+    return out;
+}
+
+// The day's races, one a race, from its results; a coming day from its programme.
+DayBias DayOf(Store& store, const DayKey& day) {
+    char code[3];
+    std::snprintf(code, sizeof code, "%02d", day.place);
+    DayBias out{day.place, day.date, {}, "", ""};
+    std::set<int> seen;
+    for (const std::string& line : store.resultLinesOn(code, day.date)) {
+        Result r = ReadResult(line);
+        int raceNo = int(Val(r.key.race()));
+        if (!seen.insert(raceNo).second) continue;
+        out.races.push_back(
+            DayRace{raceNo, RaceSurface(r.surface, r.direction, r.inOut), int(Val(r.distance)), r.trackBias});
+    }
+    if (out.races.empty())
+        for (const std::string& line : store.programLines(MeetingId{day.date, code})) {
+            Program p = ReadProgram(line);
+            out.races.push_back(DayRace{int(Val(p.key.race())), RaceSurface(p.surface, p.direction, p.inOut),
+                                        int(Val(p.distance)), ""});
+        }
+    if (std::optional<std::string> line = store.dayLine(code, day.date)) {
+        MeetingDay d = ReadMeetingDay(*line);
+        out.turfForecast = d.turfBias;
+        out.dirtForecast = d.dirtBias;
+    }
+    return out;
+}
+
+}  // namespace
+
+RebuiltTables RebuildTables(Store& store, std::string_view existingKijun) {
+    RebuiltTables out;
+    NeedList needs = CollectNeeds(store);
+
+    KijunBuilder kijun;
+    store.forEachResultLine([&](std::string_view line) { kijun.add(ReadResult(line)); });
+    out.kijun = kijun.build(existingKijun, needs, out.thin);
+
+    // ZENK.DAT holds 1000 days; the days beyond are not read.
+    std::vector<DayBias> days;
+    for (size_t i = 0; i < needs.days.size() && i < 1000; ++i) days.push_back(DayOf(store, needs.days[i]));
+    out.zenk = BuildZenk(days, needs, out.kijun);
+
+    out.kisyu = BuildKisyu(JockeysByNeed(store));
+    return out;
+}
+
+}  // namespace zenk::jrdb
