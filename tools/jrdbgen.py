@@ -273,7 +273,7 @@ def synthetic(days, seed):
     racecourses × 12 races × 8-18 runners; the runners' previous runs are their earlier
     generated results."""
     rng = random.Random(seed)
-    jockeys = [{"code": "%05d" % (1000 + i if i < 60 else 10000 + i), "name": invented_name(rng, 3, 6)}
+    jockeys = [{"code": "%05d" % (i + 1 if i < 60 else 10000 + i), "name": invented_name(rng, 3, 6)}
                for i in range(80)]
     for j in jockeys:
         j["short"] = j["name"][:3]

@@ -71,6 +71,7 @@ ReportPaths AppFolder::reportPaths(std::u16string_view key) const { return Repor
 std::string AppFolder::tablePath(std::string_view name) const { return FindNoCase(path_, name); }
 
 std::string AppFolder::lockPath() const { return RunLock::LockPath(path_); }
+std::string AppFolder::storePath() const { return JoinPath(path_, kStoreFile); }
 
 bool AppFolder::makeFolders() const {
     bool ok = true;
@@ -144,20 +145,48 @@ ArchiveWrite AppFolder::writeArchive(std::u16string_view key, std::string_view b
     RemoveLeftovers(folder, target.substr(target.rfind(kSep) + 1), store);
     if (MappedFile old(target); old.opened() && old.bytes() == bytes) return ArchiveWrite::Unchanged;
 
+    if (!writeDurably(folder, target, bytes, error)) return ArchiveWrite::Failed;
+    return ArchiveWrite::Written;
+}
+
+bool AppFolder::writeDurably(const std::string& folder, const std::string& target, std::string_view bytes,
+                             std::u16string& error) const {
+    ReportStore& store = DefaultReportStore();
     const std::string temporary = TemporaryReportPath(target);
     std::string reason;
     if (!store.writeWhole(temporary, bytes, reason) || !store.sync(temporary, reason) ||
         !store.rename(temporary, target, reason)) {
         store.remove(temporary);
         error = FromUtf8(target) + u" を書き込めませんでした。\n" + FromUtf8(reason);
-        return ArchiveWrite::Failed;
+        return false;
     }
     if (!store.syncFolder(folder, reason)) {
         error = FromUtf8(target) + u" を書き込みましたが、" + FromUtf8(folder) + u" をディスクに書き出せませんでした。\n" +
                 FromUtf8(reason);
-        return ArchiveWrite::Failed;
+        return false;
     }
-    return ArchiveWrite::Written;
+    return true;
+}
+
+std::optional<std::string> AppFolder::readTable(std::string_view name) const {
+    MappedFile file(tablePath(name));
+    if (!file.opened()) return std::nullopt;
+    return std::string(file.bytes());
+}
+
+bool AppFolder::replaceTable(std::string_view name, std::string_view bytes, std::u16string& error) const {
+    error.clear();
+    const std::string target = tablePath(name);
+    const std::string kept = target + kKeptTableExtension;
+    std::error_code ec;
+    if (fs::exists(target, ec) && !fs::exists(kept, ec)) {
+        std::optional<std::string> old = readTable(name);
+        if (!old || !writeDurably(path_, kept, *old, error)) {
+            if (error.empty()) error = FromUtf8(target) + u" を読めないので、取っておくことができません。";
+            return false;
+        }
+    }
+    return writeDurably(path_, target, bytes, error);
 }
 
 RemoveResult AppFolder::removeReports(std::u16string_view key, std::chrono::milliseconds patience) const {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,6 +67,7 @@ public:
     ReportPaths reportPaths(std::u16string_view key) const;    // the rule of ReportPathsFor
     std::string tablePath(std::string_view name) const;        // a reference table, any case
     std::string lockPath() const;
+    std::string storePath() const;                             // <folder>/zenk.db
 
     // ---- What the folder holds ----
     // Makes the folder with its archive and report folders. False when one could not be made.
@@ -98,6 +100,12 @@ public:
     // cannot be synced after the rename does the new archive stay, reported as Failed, as it
     // may not survive a power cut. `error` is the Japanese message for Failed, else "".
     ArchiveWrite writeArchive(std::u16string_view key, std::string_view bytes, std::u16string& error) const;
+    // The bytes of a reference table; none when it is missing or cannot be read.
+    std::optional<std::string> readTable(std::string_view name) const;
+    // Puts new bytes in place of a reference table, durably, as writeArchive does. The
+    // first time a table is replaced, the one it replaces is kept beside it under the
+    // extension kKeptTableExtension, as it was. The caller holds the lock.
+    bool replaceTable(std::string_view name, std::string_view bytes, std::u16string& error) const;
     // Removes both reports of the meeting `key`, under the run lock. A cut-off run's
     // leftovers of that meeting are settled first, so that no kept old report returns later
     // in place of the removed ones.
@@ -113,6 +121,11 @@ public:
     void settleLeftovers(const RunLock& held) const;
 
 private:
+    // Writes target whole under a temporary name in its folder and renames it, syncing
+    // file and folder; false with the reason in error, target as it was.
+    bool writeDurably(const std::string& folder, const std::string& target, std::string_view bytes,
+                      std::u16string& error) const;
+
     std::string path_;
 };
 

@@ -25,6 +25,11 @@ inline constexpr char kZenkTable[] = "ZENK.DAT";
 inline constexpr char kKisyuTable[] = "KISYU.DAT";
 inline constexpr const char* kTableNames[] = {kKijunTable, kZenkTable, kKisyuTable};
 
+// The store of every JRDB record imported, and the extension under which the first table
+// an import replaced is kept beside it.
+inline constexpr char kStoreFile[] = "zenk.db";
+inline constexpr char kKeptTableExtension[] = ".orig";
+
 // The hidden file the folder's run lock is taken on.
 inline constexpr char kRunLockFile[] = ".zenk-run.lock";
 

@@ -36,8 +36,8 @@ bool Put(Store& store, FileType type, std::string_view record) {
     switch (type) {
         case FileType::Program: return store.put(ReadProgram(record));
         case FileType::Entry: return store.put(ReadEntry(record));
-        case FileType::Result:
-        case FileType::PastResult: return store.put(ReadResult(record));
+        case FileType::Result: return store.put(ReadResult(record));
+        case FileType::PastResult: return store.putPastRun(ReadResult(record));
         case FileType::MeetingDay: return store.put(ReadMeetingDay(record));
         case FileType::Jockey:
         case FileType::JockeyChange: return store.put(ReadJockey(record));
@@ -52,7 +52,7 @@ void StoreFile(Store& store, const DataFile& file, ImportListener& listener, Imp
     const std::u16string where = U(file.display());
     long records = 0, changed = 0;
     try {
-        Store::Transaction transaction = store.begin();
+        Store::Transaction transaction(store);
         const long long size = DataFileSize(file);
         ReadDataFile(file, [&](const ChunkSource& source) {
             long long bytes = 0;
@@ -61,7 +61,7 @@ void StoreFile(Store& store, const DataFile& file, ImportListener& listener, Imp
                 if (got > 0) bytes += got;
                 return got;
             };
-            RecordStream stream(file.kind, counted);
+            RecordStream stream(counted, file.kind.recordLength);
             std::string_view record;
             while (stream.next(record)) {
                 try {
@@ -189,7 +189,12 @@ void WriteTables(const AppFolder& folder, Store& store, const ImportOptions& opt
                  ImportSummary& summary) {
     listener.deriving(u"基準表", 0, 1);
     RebuiltTables tables = RebuildTables(store, folder.readTable(kKijunTable).value_or(""));
-    for (const std::u16string& thin : tables.thin) summary.notes.push_back(thin);
+    if (!tables.thin.empty()) {
+        std::u16string list;
+        for (const std::u16string& thin : tables.thin) list += (list.empty() ? u"" : u"、") + thin;
+        summary.notes.push_back(u"勝ちタイムが 5 レースに満たないため、基準タイムを作らなかったコース（"
+                                u"KIJUN.DAT の値があればそのまま。括弧内はレース数）: " + list);
+    }
     WriteTable(folder, store, kKijunTable, tables.kijun, options, summary);
     WriteTable(folder, store, kZenkTable, tables.zenk, options, summary);
     WriteTable(folder, store, kKisyuTable, tables.kisyu, options, summary);

@@ -288,6 +288,7 @@ MeetingFiles BuildMeetingFiles(const std::vector<MeetingRace>& races, const Find
     std::string card, horses;
     card.reserve(order.size() * kRaceCardRecordSize);
     std::vector<const Entry*> runners;
+    std::set<std::string> oddCodes;
     for (const MeetingRace* race : order) {
         const Program& p = race->program;
         if (std::u16string error = SortedRunners(p, race->entries, runners); !error.empty()) {
@@ -295,10 +296,11 @@ MeetingFiles BuildMeetingFiles(const std::vector<MeetingRace>& races, const Find
             return files;
         }
         for (const Entry* e : runners) {
-            if (IsUnusualJockeyCode(e->jockey))
-                files.notes.push_back(RaceLabel(p) + u" " + Ascii(e->horseNo) + u"番の騎手コード " + Ascii(e->jockey) +
-                                      u" は2桁目が 0 ではありません（" + Ascii(JockeyCode(e->jockey)) +
-                                      u" として書きます）");
+            // Once a code: a jockey rides many races of a day.
+            if (IsUnusualJockeyCode(e->jockey) && oddCodes.insert(e->jockey).second)
+                files.notes.push_back(u"騎手コード " + Ascii(e->jockey) + u" は2桁目が 0 ではありません（" +
+                                      Ascii(JockeyCode(e->jockey)) + u" として書きます。" + RaceLabel(p) + u" " +
+                                      Ascii(e->horseNo) + u"番ほか）");
             horses += HorseRecord(*e, findResult);
         }
         card += CardRecord(p, runners);

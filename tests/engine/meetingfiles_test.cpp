@@ -132,7 +132,7 @@ TEST(JockeyCode, DropsTheSecondDigitAndNotesAnOddOne) {
     EXPECT_TRUE(plain.ok());
     EXPECT_TRUE(plain.notes.empty());
 
-    entries[1].jockey = "15123";
+    entries[0].jockey = entries[1].jockey = "15123";   // one note a code, however many rides
     MeetingFiles odd = BuildMeetingFiles({{p, entries}}, {});
     ASSERT_TRUE(odd.ok()) << U8(odd.error);
     ASSERT_EQ(odd.notes.size(), 1u);

@@ -1,0 +1,315 @@
+// The JRDB import end to end: packs made by tools/jrdbgen.py go into the store, the
+// meeting archives and the tables, and the archives predict as any downloaded one does.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "folder/appfolder.h"
+#include "input_builders.h"
+#include "jrdb/importer.h"
+#include "input/torikesi.h"
+#include "predict/run.h"
+#include "store/store.h"
+#include "temp_tree.h"
+#include "text/sjis.h"
+
+namespace zenk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using jrdb::ImportJrdb;
+using jrdb::ImportListener;
+using jrdb::ImportOptions;
+using jrdb::ImportSummary;
+
+// Runs the generator into dir: `days` synthetic meeting days, as packs or as plain files.
+void Generate(const fs::path& dir, int days, bool packs, const std::string& extra = "") {
+    std::string command = "python3 '" ZENK_JRDBGEN "' --synthetic-days " + std::to_string(days) +
+                          " --seed 7 --out '" + dir.string() + "'" + (packs ? " --packs" : "") + extra;
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+std::string Read(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void Write(const fs::path& p, std::string_view bytes) {
+    std::ofstream(p, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+ImportSummary Import(const std::string& folder, const std::vector<std::string>& inputs, ImportOptions options = {}) {
+    ImportListener quiet;
+    return ImportJrdb(AppFolder(folder), inputs, options, quiet);
+}
+
+std::string Lines(const std::vector<std::u16string>& lines) {
+    std::string out;
+    for (const std::u16string& l : lines) out += ToUtf8(l) + "\n";
+    return out;
+}
+
+// Every row of every table of the store, in key order.
+std::string StoreDump(const std::string& dbPath) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(dbPath.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return "(no store)";
+    std::ostringstream out;
+    std::vector<std::string> tables;
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name FROM sqlite_schema WHERE type = 'table' ORDER BY name", -1, &s, nullptr);
+    while (sqlite3_step(s) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 0)));
+    sqlite3_finalize(s);
+    for (const std::string& t : tables) {
+        out << "[" << t << "]\n";
+        sqlite3_prepare_v2(db, ("SELECT * FROM " + t + " ORDER BY 1, 2").c_str(), -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            for (int c = 0; c < sqlite3_column_count(s); ++c)
+                out << std::string(static_cast<const char*>(sqlite3_column_blob(s, c)) ?: "",
+                                   size_t(sqlite3_column_bytes(s, c)))
+                    << "|";
+            out << "\n";
+        }
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return out.str();
+}
+
+// What an import leaves in a folder: the store's rows, every archive and every table.
+std::map<std::string, std::string> Outcome(const std::string& folder) {
+    std::map<std::string, std::string> out;
+    out["zenk.db"] = StoreDump(AppFolder(folder).storePath());
+    for (const auto& e : fs::directory_iterator(AppFolder(folder).archiveFolder()))
+        out["JraData/" + e.path().filename().string()] = Read(e.path());
+    for (const char* table : kTableNames)
+        for (std::string name : {std::string(table), std::string(table) + kKeptTableExtension})
+            if (fs::exists(fs::path(folder) / name)) out[name] = Read(fs::path(folder) / name);
+    return out;
+}
+
+std::vector<std::string> Names(const std::map<std::string, std::string>& outcome) {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : outcome) names.push_back(name);
+    return names;
+}
+
+std::vector<std::string> Packs(const fs::path& dir) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(Import, GeneratedPacksPredictWithoutAMissingCorrection) {
+    TempTree t;
+    Generate(t.path / "packs", 8, true);
+    const std::string app = t.dir("app");
+    ImportSummary s = Import(app, {(t.path / "packs").string()});
+    ASSERT_TRUE(s.ok()) << Lines(s.lines());
+    EXPECT_EQ(s.tablesWritten.size(), 3u) << Lines(s.lines());
+
+    std::vector<std::string> archives = AppFolder(app).archiveFiles();
+    ASSERT_EQ(archives.size(), s.meetings.size());
+    ASSERT_GE(archives.size(), 8u);
+    int predicted = 0;   // the first day's runners have no past runs to be rated from
+    for (const std::string& file : archives) {
+        std::u16string key = FromUtf8(fs::path(file).stem().string());
+        RunState state;
+        RecordingHost host;
+        ScratchCollection scratches;
+        RunSummary run = RunPrediction(state, app, key, host, scratches);
+        EXPECT_EQ(run.outcome, RunOutcome::Done) << file;
+        for (const auto& m : host.messages) ADD_FAILURE() << file << ": " << U8(m.title) << ": " << U8(m.text);
+        for (const std::u16string& p : host.progressHistory)
+            EXPECT_EQ(p.find(u"Zenk.DAT"), std::u16string::npos) << file << ": " << U8(p);
+        predicted += run.racesPredicted;
+    }
+    EXPECT_GT(predicted, 12 * 3 * 4);
+}
+
+TEST(Import, ASecondImportChangesNothing) {
+    TempTree t;
+    Generate(t.path / "packs", 4, true);
+    const std::string app = t.dir("app");
+    ASSERT_TRUE(Import(app, {(t.path / "packs").string()}).ok());
+    const auto before = Outcome(app);
+    std::map<std::string, fs::file_time_type> times;
+    for (const auto& e : fs::directory_iterator(AppFolder(app).archiveFolder())) times[e.path()] = e.last_write_time();
+
+    ImportSummary again = Import(app, {(t.path / "packs").string()});
+    EXPECT_TRUE(again.ok()) << Lines(again.lines());
+    EXPECT_EQ(again.recordsStored, 0);
+    EXPECT_EQ(again.filesUnchanged, again.filesRead);
+    EXPECT_TRUE(again.meetings.empty()) << Lines(again.meetings);
+    EXPECT_TRUE(again.tablesWritten.empty()) << Lines(again.tablesWritten);
+    EXPECT_EQ(Outcome(app), before);
+    for (const auto& [path, time] : times) EXPECT_EQ(fs::last_write_time(path), time) << path;
+}
+
+// Stops the process at its n-th word to the listener, as a kill there would.
+class StopAt : public ImportListener {
+public:
+    explicit StopAt(long n) : n_(n) {}
+    void fileStarted(const std::string&, int, int) override { tick(); }
+    void fileProgress(long, long long, long long) override { tick(); }
+    void deriving(const std::u16string&, int, int) override { tick(); }
+    void meetingWritten(const std::u16string&) override { tick(); }
+    long calls = 0;
+
+private:
+    void tick() {
+        if (++calls == n_) _exit(0);
+    }
+    long n_;
+};
+
+TEST(Import, CutOffAnywhereAndRunAgainEndsAsNeverCutOff) {
+    TempTree t;
+    Generate(t.path / "packs", 4, true);
+    const std::vector<std::string> inputs = Packs(t.path / "packs");
+    const std::string reference = t.dir("reference");
+    StopAt counter(-1);
+    ASSERT_TRUE(ImportJrdb(AppFolder(reference), inputs, {}, counter).ok());
+    const auto expected = Outcome(reference);
+    ASSERT_GT(counter.calls, 10);
+
+    // Cut at a spread of points: between files, inside files, among the archives, before
+    // the tables.
+    for (long n = 1; n <= counter.calls; n += std::max(1L, counter.calls / 23)) {
+        const std::string app = t.dir("cut" + std::to_string(n));
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            StopAt stop(n);
+            ImportJrdb(AppFolder(app), inputs, {}, stop);
+            _exit(1);   // never reached: the cut comes first
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "cut at " << n;
+        ImportSummary s = Import(app, inputs);
+        EXPECT_TRUE(s.ok()) << "cut at " << n << "\n" << Lines(s.lines());
+        auto outcome = Outcome(app);
+        EXPECT_EQ(Names(outcome), Names(expected)) << "cut at " << n;
+        EXPECT_TRUE(outcome == expected) << "cut at " << n;
+    }
+}
+
+TEST(Import, LineEndsOfLfAloneReadAsCrLf) {
+    TempTree t;
+    Generate(t.path / "crlf", 2, false);
+    Generate(t.path / "lf", 2, false, " --lf");
+    const std::string a = t.dir("a"), b = t.dir("b");
+    ASSERT_TRUE(Import(a, {(t.path / "crlf").string()}).ok());
+    ImportSummary s = Import(b, {(t.path / "lf").string()});
+    ASSERT_TRUE(s.ok()) << Lines(s.lines());
+    EXPECT_EQ(Outcome(a), Outcome(b));
+}
+
+// A damaged file is refused whole with its name and line; the files beside it go on.
+TEST(Import, ABadFileIsRefusedWholeAndTheOthersGoOn) {
+    struct Case {
+        const char* what;
+        std::string file;                                      // the file made bad
+        std::function<void(const fs::path& dir)> damage;
+        std::string says;                                      // in the error
+    };
+    auto cut = [](const char* name, size_t line, size_t keep) {
+        return [=](const fs::path& dir) {
+            std::string bytes = Read(dir / name);
+            size_t at = 0;
+            for (size_t l = 1; l < line; ++l) at = bytes.find('\n', at) + 1;
+            size_t end = bytes.find('\n', at);
+            bytes.erase(at + keep, end - 1 - at - keep);   // keeps the CR LF
+            Write(dir / name, bytes);
+        };
+    };
+    auto replace = [](const char* name, size_t line, size_t pos, std::string text) {
+        return [=](const fs::path& dir) {
+            std::string bytes = Read(dir / name);
+            size_t at = 0;
+            for (size_t l = 1; l < line; ++l) at = bytes.find('\n', at) + 1;
+            bytes.replace(at + pos - 1, text.size(), text);
+            Write(dir / name, bytes);
+        };
+    };
+    const std::vector<Case> cases = {
+        {"a line too short", "KYI250104.txt", cut("KYI250104.txt", 3, 500), "KYI250104.txt:3:"},
+        {"a cut-off last line", "SED250104.txt",
+         [](const fs::path& dir) {
+             std::string bytes = Read(dir / "SED250104.txt");
+             Write(dir / "SED250104.txt", bytes.substr(0, bytes.size() - 100));
+         },
+         "SED250104.txt:"},
+        {"a horse number that is no number", "KYI250104.txt", replace("KYI250104.txt", 2, 9, "ab"),
+         "KYI250104.txt:2:"},
+        {"a date that is no date", "BAC250104.txt", replace("BAC250104.txt", 4, 9, "20251341"), "BAC250104.txt:4:"},
+        {"a programme named as runners", "KYI250104.txt",
+         [](const fs::path& dir) { fs::copy_file(dir / "BAC250104.txt", dir / "KYI250104.txt",
+                                                 fs::copy_options::overwrite_existing); },
+         "KYI250104.txt:1:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempTree t;
+        Generate(t.path / "day", 1, false);
+        c.damage(t.path / "day");
+        const std::string app = t.dir("app");
+        ImportSummary s = Import(app, {(t.path / "day").string()});
+        EXPECT_FALSE(s.ok());
+        // A refused programme leaves its runners without a race: they are refused after it.
+        ASSERT_FALSE(s.errors.empty());
+        EXPECT_NE(ToUtf8(s.errors[0]).find(c.says), std::string::npos) << ToUtf8(s.errors[0]);
+        Store store(AppFolder(app).storePath());
+        EXPECT_EQ(store.fileRecords(c.file), -1);
+        for (std::string other : {"BAC250104.txt", "KZA250104.txt", "KAB250104.txt"})
+            if (other != c.file) EXPECT_GT(store.fileRecords(other), 0) << other;
+    }
+}
+
+TEST(Import, PacksWithJunkOrNothingAreNamed) {
+    TempTree t;
+    Generate(t.path / "day", 1, false);
+    const fs::path day = t.path / "day";
+    std::string make = "cd '" + day.string() + "' && python3 -c \"import zipfile,sys; "
+                       "z=zipfile.ZipFile('junk.zip','w'); z.write('BAC250104.txt'); z.writestr('junk.bin','x'*40); "
+                       "z.close(); zipfile.ZipFile('empty.zip','w').close()\"";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string app = t.dir("app");
+    ImportSummary s = Import(app, {(day / "junk.zip").string(), (day / "empty.zip").string()});
+    EXPECT_FALSE(s.ok());
+    const std::string errors = Lines(s.errors);
+    EXPECT_NE(errors.find("junk.zip:junk.bin"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("empty.zip"), std::string::npos) << errors;
+    EXPECT_GT(Store(AppFolder(app).storePath()).fileRecords("BAC250104.txt"), 0);
+}
+
+TEST(Import, TablesMadeByHandStayUnlessAsked) {
+    TempTree t;
+    Generate(t.path / "packs", 3, true);
+    const std::string app = t.dir("app");
+    Write(fs::path(app) / kKisyuTable, "0001ﾃｽﾄ\r\n");
+    ImportSummary s = Import(app, {(t.path / "packs").string()});
+    ASSERT_TRUE(s.ok()) << Lines(s.lines());
+    EXPECT_EQ(Read(fs::path(app) / kKisyuTable), "0001ﾃｽﾄ\r\n");
+    EXPECT_NE(Lines(s.notes).find("KISYU.DAT"), std::string::npos) << Lines(s.notes);
+
+    ImportOptions rewrite;
+    rewrite.rewriteTables = true;
+    s = Import(app, {(t.path / "packs").string()}, rewrite);
+    ASSERT_TRUE(s.ok()) << Lines(s.lines());
+    EXPECT_NE(Read(fs::path(app) / kKisyuTable), "0001ﾃｽﾄ\r\n");
+    EXPECT_EQ(Read(fs::path(app) / (std::string(kKisyuTable) + kKeptTableExtension)), "0001ﾃｽﾄ\r\n");
+    // From now on the import made it, and keeps it up to date unasked.
+    EXPECT_TRUE(Outcome(app).count("KIJUN.DAT"));
+}
+
+}  // namespace
+}  // namespace zenk::testing
