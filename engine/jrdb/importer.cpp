@@ -250,7 +250,8 @@ ImportSummary ImportJrdb(const AppFolder& folder, const std::vector<std::string>
 
     RunLock lock = folder.lock(kLockPatience);
     if (!lock.held()) {
-        summary.errors.push_back(folder.busyText());
+        summary.errors.push_back(u"データフォルダー " + U(folder.path()) +
+                                 u" では予想を実行中です。予想が終わってからもう一度取り込んでください。");
         return summary;
     }
     if (!folder.makeFolders()) {

@@ -26,13 +26,13 @@ class ImportListener {
 public:
     virtual ~ImportListener() = default;
     // Reading file `index` (0-based) of `count`; `display` names it.
-    virtual void fileStarted(const std::string& display, int index, int count) {}
+    virtual void fileStarted(const std::string& /*display*/, int /*index*/, int /*count*/) {}
     // Within the current file: records read so far, and the file's bytes read of its size
     // (size 0 when unknown).
-    virtual void fileProgress(long records, long long bytes, long long size) {}
+    virtual void fileProgress(long /*records*/, long long /*bytes*/, long long /*size*/) {}
     // The derived step: writing meeting `index` of `count`, then the tables.
-    virtual void deriving(const std::u16string& what, int index, int count) {}
-    virtual void meetingWritten(const std::u16string& line) {}
+    virtual void deriving(const std::u16string& /*what*/, int /*index*/, int /*count*/) {}
+    virtual void meetingWritten(const std::u16string& /*line*/) {}
     // Asked often; true stops the import at the next safe point (the current file's
     // records are not stored).
     virtual bool cancelled() { return false; }

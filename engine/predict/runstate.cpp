@@ -15,7 +15,7 @@ void RunState::clearWorkingArrays() {
 }
 
 std::u16string FolderBusyText(const std::string& appFolder) {
-    return u"このフォルダーでは別の予想が実行中です。終わってからもう一度実行してください。\n" +
+    return u"このフォルダーでは別の予想か取り込みが実行中です。終わってからもう一度実行してください。\n" +
            FromUtf8(appFolder);
 }
 

@@ -365,7 +365,7 @@ TEST(TwoRuns, TheSecondStopsWithAMessageWhenTheFirstHoldsTheFolderTooLong) {
 
     Child second(app, "second", {"9805175"});
     EXPECT_EQ(second.wait(), 1);
-    EXPECT_NE(second.err().find("このフォルダーでは別の予想が実行中です。"), std::string::npos) << second.err();
+    EXPECT_NE(second.err().find("このフォルダーでは別の予想か取り込みが実行中です。"), std::string::npos) << second.err();
 
     first->signal(SIGCONT);
     EXPECT_EQ(first->wait(), 0) << first->err();
