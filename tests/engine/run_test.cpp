@@ -349,7 +349,7 @@ TEST(RunPrediction, WaitsForAnotherRunOnTheSameFolderThenGivesUp) {
     ASSERT_TRUE(other.held());
     RunSummary s = f.run(GoldenMeeting());
     EXPECT_EQ(s.outcome, RunOutcome::Failed);
-    EXPECT_NE(s.error.find(u"別の予想が実行中"), std::u16string::npos);
+    EXPECT_NE(s.error.find(u"別の予想か取り込みが実行中"), std::u16string::npos);
 }
 
 TEST(RunPrediction, TidiesUpAfterARunCutOffWhilePuttingReportsInPlace) {
