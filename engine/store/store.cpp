@@ -1,5 +1,6 @@
 #include "store/store.h"
 
+#include "jrdb/layout.h"
 #include "store/schema.h"
 
 namespace zenk {
@@ -68,12 +69,21 @@ struct Store::Statements {
           jockeyLine(db, "SELECT raw FROM jockeys WHERE code = ?1"),
           dayLine(db, "SELECT raw FROM days WHERE place = ?1 AND date = ?2"),
           resultLinesOn(db, "SELECT raw FROM results WHERE place = ?1 AND date = ?2 ORDER BY race_key, horse_no"),
-          allResults(db, "SELECT raw FROM results ORDER BY race_key, horse_no") {}
+          allResults(db, "SELECT raw FROM results ORDER BY race_key, horse_no"),
+          neededResults(db,
+                        "SELECT max(b.date) AS needed_by, r.raw FROM entry_previous p "
+                        "JOIN races b ON b.race_key = p.race_key "
+                        "JOIN results r ON r.result_key = p.result_key "
+                        "GROUP BY r.race_key, r.horse_no ORDER BY needed_by DESC"),
+          meetingJockeys(db,
+                         "SELECT substr(e.raw, ?1, ?2) AS code, max(b.date) AS newest FROM entries e "
+                         "JOIN races b ON b.race_key = e.race_key GROUP BY code ORDER BY newest DESC, code"),
+          allJockeys(db, "SELECT raw FROM jockeys ORDER BY code") {}
 
     Statement raceOf, putRace, putEntry, forgetPrevious, putPrevious, resultAt, putResult, putDay, putJockey,
         putPayout, noteFile, fileRecords, markMeeting, markRunnersOf, markStale, pending, clearPending, stale,
         setFresh, writtenTable, setWrittenTable, meetings, programLines, entryLines, resultLine, jockeyLine,
-        dayLine, resultLinesOn, allResults;
+        dayLine, resultLinesOn, allResults, neededResults, meetingJockeys, allJockeys;
 };
 
 Store::Store(const std::string& dbPath) : db_(dbPath) {
@@ -196,6 +206,15 @@ bool Store::put(const jrdb::Result& result) {
     });
 }
 
+bool Store::putPastRun(const jrdb::Result& result) {
+    {
+        Statement::Use q = st_->resultAt.use();
+        q.text(1, result.key.text).text(2, result.horseNo);
+        if (q.step()) return false;
+    }
+    return put(result);
+}
+
 bool Store::put(const jrdb::MeetingDay& day) {
     return atomically([&] {
         const std::string_view place = std::string_view(day.key).substr(0, 2);
@@ -307,6 +326,25 @@ std::optional<std::string> Store::dayLine(std::string_view place, std::string_vi
 
 void Store::forEachResultLine(const std::function<void(std::string_view)>& visit) {
     Statement::Use q = st_->allResults.use();
+    while (q.step()) visit(q.bytes(0));
+}
+
+void Store::forEachNeededResultLine(
+    const std::function<void(std::string_view neededBy, std::string_view line)>& visit) {
+    Statement::Use q = st_->neededResults.use();
+    while (q.step()) visit(q.bytes(0), q.bytes(1));
+}
+
+std::vector<std::string> Store::meetingJockeyCodes() {
+    std::vector<std::string> out;
+    Statement::Use q = st_->meetingJockeys.use();
+    q.integer(1, jrdb::layout::kyi::kJockey.pos).integer(2, jrdb::layout::kyi::kJockey.len);
+    while (q.step()) out.emplace_back(q.bytes(0));
+    return out;
+}
+
+void Store::forEachJockeyLine(const std::function<void(std::string_view)>& visit) {
+    Statement::Use q = st_->allJockeys.use();
     while (q.step()) visit(q.bytes(0));
 }
 

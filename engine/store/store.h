@@ -21,6 +21,7 @@
 #include <string_view>
 #include <vector>
 
+#include "folder/names.h"
 #include "jrdb/records.h"
 #include "store/sqlite.h"
 
@@ -41,7 +42,7 @@ struct MeetingId {
 
 class Store {
 public:
-    static std::string FileName() { return "zenk.db"; }
+    static std::string FileName() { return kStoreFile; }
 
     // Opens the database, making it or upgrading it first. Throws StoreError.
     explicit Store(const std::string& dbPath);
@@ -72,6 +73,9 @@ public:
     bool put(const jrdb::Program& race);
     bool put(const jrdb::Entry& runner);   // NoRaceError when its race has no BAC record
     bool put(const jrdb::Result& result);
+    // A past run as a day's ZED file repeats it: stored only when the store has no result
+    // of that run yet, since the race's own SED is the result and may be more complete.
+    bool putPastRun(const jrdb::Result& result);
     bool put(const jrdb::MeetingDay& day);
     bool put(const jrdb::Jockey& jockey);
     bool put(const jrdb::Payout& payout);
@@ -98,6 +102,13 @@ public:
     std::vector<std::string> resultLinesOn(std::string_view place, std::string_view date);
     // Every result, one at a time (the tables are made from years of them).
     void forEachResultLine(const std::function<void(std::string_view)>& visit);
+    // Every result a stored runner names as a past run, each once, with the date of the
+    // newest meeting that names it; newest first.
+    void forEachNeededResultLine(const std::function<void(std::string_view neededBy, std::string_view line)>& visit);
+    // The JRDB codes of the jockeys of the stored meetings, the newest meetings' first.
+    std::vector<std::string> meetingJockeyCodes();
+    // Every jockey stored, by code.
+    void forEachJockeyLine(const std::function<void(std::string_view)>& visit);
 
 private:
     struct Statements;
