@@ -23,7 +23,7 @@ extern char** environ;
 
 namespace {
 
-const std::vector<std::string> kCommands = {"predict", "list", "show", "export", "add", "bench"};
+const std::vector<std::string> kCommands = {"predict", "list", "show", "export", "add", "import", "bench"};
 
 struct Outcome {
     int status = -1;

@@ -269,8 +269,11 @@ TEST(Import, ABadFileIsRefusedWholeAndTheOthersGoOn) {
         EXPECT_NE(ToUtf8(s.errors[0]).find(c.says), std::string::npos) << ToUtf8(s.errors[0]);
         Store store(AppFolder(app).storePath());
         EXPECT_EQ(store.fileRecords(c.file), -1);
-        for (std::string other : {"BAC250104.txt", "KZA250104.txt", "KAB250104.txt"})
-            if (other != c.file) EXPECT_GT(store.fileRecords(other), 0) << other;
+        for (std::string other : {"BAC250104.txt", "KZA250104.txt", "KAB250104.txt"}) {
+            if (other != c.file) {
+                EXPECT_GT(store.fileRecords(other), 0) << other;
+            }
+        }
     }
 }
 
