@@ -22,6 +22,7 @@
 #include "ExportActions.h"
 #include "RaceChart.h"
 #include "AddArchives.h"
+#include "ImportJrdb.h"
 #include "ZenkPrint.h"
 #include "folder/appfolder.h"
 #include "folder/findfolder.h"
@@ -213,6 +214,12 @@ void frmZenk::buildMenus() {
     mnuFileFolder = item(mnuFile, "mnuFileFolder", QStringLiteral("データフォルダーの選択(&D)..."),
                          &frmZenk::mnuFileFolder_Click);
     mnuFileAdd = item(mnuFile, "mnuFileAdd", QStringLiteral("アーカイブの追加(&A)..."), &frmZenk::mnuFileAdd_Click);
+    // A file dialog takes several files but no folder, so a folder of JRDB data has an
+    // item of its own.
+    mnuFileImport = item(mnuFile, "mnuFileImport", QStringLiteral("JRDBデータの取り込み(&J)..."),
+                         &frmZenk::mnuFileImport_Click);
+    mnuFileImportFolder = item(mnuFile, "mnuFileImportFolder", QStringLiteral("JRDBデータの取り込み（フォルダー）(&F)..."),
+                               &frmZenk::mnuFileImportFolder_Click);
     mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("終了(&X)"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
@@ -327,6 +334,12 @@ bool frmZenk::Form_Load() {
 }
 
 void frmZenk::closeEvent(QCloseEvent* e) {
+    // The import returns to the window; it stays until then (a cancelled import ends at
+    // its next safe point).
+    if (importing_) {
+        e->ignore();
+        return;
+    }
     Form_Unload();
     e->accept();
 }
@@ -488,15 +501,46 @@ int frmZenk::AddArchiveFiles(const QStringList& files) {
     return taken;
 }
 
+void frmZenk::mnuFileImport_Click() {
+    QStringList files =
+        dialogs_->chooseFiles(this, QStringLiteral("JRDBデータの取り込み"), QDir::homePath(), JrdbFileFilter());
+    if (!files.isEmpty()) ImportJrdbFiles(files);
+}
+
+void frmZenk::mnuFileImportFolder_Click() {
+    QString chosen = dialogs_->chooseFolder(this, QStringLiteral("JRDBデータのフォルダーの選択"), QDir::homePath());
+    if (!chosen.isEmpty()) ImportJrdbFiles({chosen});
+}
+
+bool frmZenk::ImportJrdbFiles(const QStringList& inputs) {
+    if (importing_ || inputs.isEmpty()) return false;
+    setImporting(true);
+    const jrdb::ImportSummary summary = ImportJrdbData(this, *dialogs_, folder(), inputs);
+    setImporting(false);
+    if (!summary.meetings.empty())
+        statusBar()->showMessage(
+            QStringLiteral("JRDBデータから開催を %1 件書き出しました。「予想(Y)」で予想できます。").arg(summary.meetings.size()),
+            10000);
+    RefreshFileList();
+    return true;
+}
+
+void frmZenk::setImporting(bool importing) {
+    importing_ = importing;
+    for (QAction* a : {mnuFileFolder, mnuFileAdd, mnuFileImport, mnuFileImportFolder}) a->setEnabled(!importing);
+    cmdYosou->setEnabled(!importing);
+}
+
 void frmZenk::dragEnterEvent(QDragEnterEvent* e) {
-    if (!DroppedArchives(e->mimeData()).isEmpty()) e->acceptProposedAction();
+    if (!importing_ && !SortDropped(e->mimeData()).empty()) e->acceptProposedAction();
 }
 
 void frmZenk::dropEvent(QDropEvent* e) {
-    QStringList files = DroppedArchives(e->mimeData());
-    if (files.isEmpty()) return;
+    const DroppedData dropped = SortDropped(e->mimeData());
+    if (importing_ || dropped.empty()) return;
     e->acceptProposedAction();
-    AddArchiveFiles(files);
+    if (!dropped.archives.isEmpty()) AddArchiveFiles(dropped.archives);
+    if (!dropped.jrdb.isEmpty()) ImportJrdbFiles(dropped.jrdb);
 }
 
 // ---- The result list ---------------------------------------------------------------------
@@ -627,6 +671,12 @@ void frmZenk::mnuAbout_Click() {
 }
 
 void frmZenk::cmdYosou_Click() {
+    // The import holds the folder: a run would wait for it and then be refused.
+    if (importing_) {
+        dialogs_->message(this, QStringLiteral("JRDBデータの取り込み中です。取り込みが終わってから予想してください。"),
+                          AppTitle(), QMessageBox::Information);
+        return;
+    }
     if (predictionDialog_) predictionDialog_(this);
     // A run may have written new reports.
     RefreshFileList();

@@ -88,6 +88,11 @@ public:
     bool CheckDataFolder();
     // Copies archives into JraData (checked, asking before replacing) and rebuilds the list.
     int AddArchiveFiles(const QStringList& files);
+    // Imports JRDB files, packs and folders into the folder under the progress dialog, shows
+    // the summary and rebuilds the list. Refused (false) while an import is going on.
+    bool ImportJrdbFiles(const QStringList& inputs);
+    // Whether an import holds the folder now (its events pass through as it reads).
+    bool importing() const { return importing_; }
     void ShowResultFiles(const ZenkFile& entry);
     void ZenkPrint();
 
@@ -115,6 +120,8 @@ public:
     QAction* mnuPrint = nullptr;
     QAction* mnuFileFolder = nullptr;
     QAction* mnuFileAdd = nullptr;
+    QAction* mnuFileImport = nullptr;         // JRDB files and packs
+    QAction* mnuFileImportFolder = nullptr;   // a folder of them
     QAction* helpKey = nullptr;       // F1
     QLabel* lblFolder = nullptr;      // the folder in use, in the status bar
     QAction* mnuExit = nullptr;
@@ -147,6 +154,8 @@ public:
     void mnuFileDel_Click();
     void mnuFileFolder_Click();
     void mnuFileAdd_Click();
+    void mnuFileImport_Click();
+    void mnuFileImportFolder_Click();
     void mnuPrint_Click();
     void mnuCopy_Click();
     void mnuAllSelect_Click();
@@ -166,6 +175,8 @@ private:
     void Form_Unload();
     ReportPane* focusedPane() const;
     std::string lastFolderFile() const;
+    // The controls that start work on the folder, off while an import holds it.
+    void setImporting(bool importing);
 
     ZenkOptions options_;
     std::string appFolder_;
@@ -176,6 +187,7 @@ private:
     QString PopupPane_;
     std::function<void(QWidget*)> predictionDialog_;
     bool unloaded_ = false;
+    bool importing_ = false;
     int rowAtPress_ = -1;         // the list's selected row when the left button went down
 };
 

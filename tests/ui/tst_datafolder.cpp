@@ -198,7 +198,7 @@ void tst_datafolder::droppedArchivesGoIntoJraData() {
     RecordingDialogs d;
     frmZenk form({folder, folder + QStringLiteral("/zenk.ini"), &d});
     QVERIFY(form.Form_Load());
-    QVERIFY(!Drop(&form, {dir.filePath(QStringLiteral("notes.txt"))}));   // not an archive: not taken
+    QVERIFY(!Drop(&form, {dir.filePath(QStringLiteral("notes.doc"))}));   // neither an archive nor JRDB data: not taken
     QVERIFY(Drop(&form, {Download(dir, QStringLiteral("9806065.lzh"))}));
     QVERIFY(QFile::exists(folder + QStringLiteral("/JraData/9806065.lzh")));
     QVERIFY(d.messages.empty());
