@@ -540,7 +540,10 @@ void frmZenk::dropEvent(QDropEvent* e) {
     if (importing_ || dropped.empty()) return;
     e->acceptProposedAction();
     if (!dropped.archives.isEmpty()) AddArchiveFiles(dropped.archives);
-    if (!dropped.jrdb.isEmpty()) ImportJrdbFiles(dropped.jrdb);
+    // After the drop has ended: the program the files came from waits for its end, and
+    // must not wait for the whole import.
+    if (!dropped.jrdb.isEmpty())
+        QMetaObject::invokeMethod(this, [this, files = dropped.jrdb] { ImportJrdbFiles(files); }, Qt::QueuedConnection);
 }
 
 // ---- The result list ---------------------------------------------------------------------

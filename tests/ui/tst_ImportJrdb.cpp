@@ -262,8 +262,10 @@ void tst_ImportJrdb::droppedPackIsImported() {
     QVERIFY(form.Form_Load());
     ImportWatch watch(form);
     QVERIFY(Drop(&form, {pack}));
+    // The import starts once the drop is over.
+    QVERIFY(!watch.seen && d.messages.empty());
+    QTRY_COMPARE_WITH_TIMEOUT(d.messages.size(), size_t(1), 60000);
     QVERIFY(watch.seen);
-    QCOMPARE(d.messages.size(), size_t(1));
     QCOMPARE(d.messages[0].icon, QMessageBox::Information);
     QVERIFY(app.hasArchive(kArchive));
 }
