@@ -42,7 +42,8 @@ const QString kArchive = QStringLiteral("2601036.lzh");
 const QString kLabel = QStringLiteral("2601036 - 中山");
 
 // The meeting as JRDB delivers it: a zip pack in `dir`; "" when the generator failed.
-QString MakePack(const QTemporaryDir& dir, const QString& name = QStringLiteral("PACI260103.zip")) {
+QString MakePack(const QTemporaryDir& dir) {
+    const QString name = QStringLiteral("PACI260103.zip");
     const QString description = QDir(dir.path()).filePath(QStringLiteral("meeting.json"));
     QFile out(description);
     if (!out.open(QIODevice::WriteOnly)) return {};
@@ -56,6 +57,12 @@ QString MakePack(const QTemporaryDir& dir, const QString& name = QStringLiteral(
         return {};
     }
     return QDir(dir.path()).filePath(name);
+}
+
+// The pack as a download of its own in `dir`, under `name`.
+QString CopyPack(const QString& pack, const QTemporaryDir& dir, const QString& name = QStringLiteral("PACI260103.zip")) {
+    const QString copy = QDir(dir.path()).filePath(name);
+    return QFile::copy(pack, copy) ? copy : QString();
 }
 
 // Sends a drag of `paths` and its drop; whether the drop was taken.
@@ -125,7 +132,10 @@ QStringList PredictionList(frmZenk& form, RecordingDialogs& d) {
 
 class tst_ImportJrdb : public QObject {
     Q_OBJECT
+    QTemporaryDir downloads_;
+    QString pack_;   // the meeting's pack, made once; tests copy it where they need it
 private slots:
+    void initTestCase();
     void fileMenuOffersFilesAndAFolder();
     void chosenPackIsImportedUnderTheProgressDialog();
     void folderChosenIsImported();
@@ -134,6 +144,11 @@ private slots:
     void droppedNamesGoWhereTheyBelong();
     void folderHeldElsewhereIsReported();
 };
+
+void tst_ImportJrdb::initTestCase() {
+    pack_ = MakePack(downloads_);
+    QVERIFY(!pack_.isEmpty());
+}
 
 void tst_ImportJrdb::fileMenuOffersFilesAndAFolder() {
     AppFolderFixture app;
@@ -159,7 +174,7 @@ void tst_ImportJrdb::fileMenuOffersFilesAndAFolder() {
 
 void tst_ImportJrdb::chosenPackIsImportedUnderTheProgressDialog() {
     QTemporaryDir downloads;
-    const QString pack = MakePack(downloads);
+    const QString pack = CopyPack(pack_, downloads);
     QVERIFY(!pack.isEmpty());
     AppFolderFixture app;
     RecordingDialogs d;
@@ -209,7 +224,7 @@ void tst_ImportJrdb::chosenPackIsImportedUnderTheProgressDialog() {
 
 void tst_ImportJrdb::folderChosenIsImported() {
     QTemporaryDir downloads;
-    QVERIFY(!MakePack(downloads).isEmpty());
+    QVERIFY(!CopyPack(pack_, downloads).isEmpty());
     AppFolderFixture app;
     RecordingDialogs d;
     frmZenk form({app.path(), app.settingsFile(), &d});
@@ -223,7 +238,7 @@ void tst_ImportJrdb::folderChosenIsImported() {
 
 void tst_ImportJrdb::cancelStopsTheImport() {
     QTemporaryDir downloads;
-    const QString pack = MakePack(downloads);
+    const QString pack = CopyPack(pack_, downloads);
     QVERIFY(!pack.isEmpty());
     AppFolderFixture app;
     RecordingDialogs d;
@@ -254,7 +269,7 @@ void tst_ImportJrdb::cancelStopsTheImport() {
 
 void tst_ImportJrdb::droppedPackIsImported() {
     QTemporaryDir downloads;
-    const QString pack = MakePack(downloads, QStringLiteral("PACI260103.ZIP"));
+    const QString pack = CopyPack(pack_, downloads, QStringLiteral("PACI260103.ZIP"));
     QVERIFY(!pack.isEmpty());
     AppFolderFixture app;
     RecordingDialogs d;
@@ -295,7 +310,7 @@ void tst_ImportJrdb::droppedNamesGoWhereTheyBelong() {
 
 void tst_ImportJrdb::folderHeldElsewhereIsReported() {
     QTemporaryDir downloads;
-    const QString pack = MakePack(downloads);
+    const QString pack = CopyPack(pack_, downloads);
     QVERIFY(!pack.isEmpty());
     AppFolderFixture app;
     RecordingDialogs d;
