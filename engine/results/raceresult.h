@@ -1,0 +1,65 @@
+// A race as it was run, read from the store (SED for every runner, HJC for the payouts),
+// and how a W line's picks fared against it. The results view, `zenk-cli results` and the
+// backtest all count hits and payouts here and nowhere else.
+//
+// Counting rules (the backtest's figures follow them):
+// - A scratched pick (取消, 除外) is refunded: it pays 100 per 100 staked, the stake counts,
+//   and it is neither won nor in the first three. A pair holding a scratched runner pays 100.
+// - Dead heats: each horse tied for first gets its own win payout and the two form the one
+//   winning pair; tied for second, both pairs with the winner win and each is paid.
+// - A race without a payout record has no payouts (nullopt): it counts in the hit rates
+//   and is left out of the returns.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace zenk::results {
+
+struct Runner {
+    int horseNo = 0;
+    int finish = 0;          // 着順; 0 when the runner did not finish (or was scratched)
+    char irregular = '0';    // 異常区分 as JRDB writes it: '0' normal, '1' 取消, '2' 除外, '3' 中止, ...
+    int popularity = 0;      // 確定単勝人気順位; 0 when none
+    double odds = 0;         // 確定単勝オッズ
+    bool scratched() const { return irregular == '1' || irregular == '2'; }
+};
+
+struct Payouts {
+    struct Win { int horseNo; long yen; };          // yen per 100 staked
+    struct Pair { int a, b; long yen; };            // 馬連, a < b
+    std::vector<Win> win;
+    std::vector<Pair> quinella;
+};
+
+struct RaceResult {
+    std::string raceKey;               // JRDB's race key (8)
+    int raceNo = 0;
+    std::vector<Runner> runners;       // by horse number
+    std::optional<Payouts> payouts;    // none without an HJC record
+    // Horses by place, ties together; empty where there are fewer finishers.
+    std::vector<int> first, second, third;
+    int favourite = 0;                 // horse of 確定単勝人気順位 1; 0 when none
+    bool isVoid() const { return first.empty(); }   // no finisher: declared void / not run
+};
+
+// The W line's picks of one race: ◎ and the six pairs in W-line order (fewer in small
+// fields). A race that was not predicted has pick 0 and no pairs.
+struct Picks {
+    int pick = 0;
+    std::vector<std::pair<int, int>> pairs;
+};
+
+struct RaceScore {
+    bool pickWon = false, pickTop3 = false;
+    bool pairWon = false;        // the first pair of the W line won 馬連
+    bool pairsWon = false;       // any of the W line's pairs won 馬連
+    std::optional<long> winPayout;      // ◎ to win, yen per 100; 0 when lost; none without payouts
+    std::optional<long> pairPayouts;    // the pairs' 馬連 payouts summed; none without payouts
+    int pairsStaked = 0;                // pairs listed (each 100 yen)
+};
+
+RaceScore Score(const RaceResult& race, const Picks& picks);
+
+}  // namespace zenk::results
