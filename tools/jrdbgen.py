@@ -281,14 +281,17 @@ def synthetic(days, seed):
     history = {}   # pedigree -> previous runs, newest first
     day = datetime.date(2025, 1, 4)
     meetings = []
+    days_in_year = {}   # meeting days so far in each year: 回 and 日 of a race key never repeat in a year
     for d in range(days):
         date = day.strftime("%Y%m%d")
+        held = days_in_year.get(day.year, 0)
+        days_in_year[day.year] = held + 1
         places = rng.sample(["%02d" % p for p in range(1, 11)], 3)
         today = []   # the day's runs, history from the next day on
         resting = list(horses)   # a horse runs once a day
         rng.shuffle(resting)
         for place in places:
-            m = {"date": date, "place": place, "kai": str(1 + (d // 8) % 5), "nichi": "%x" % (1 + d % 8),
+            m = {"date": date, "place": place, "kai": str(1 + held // 12), "nichi": "%x" % (1 + held % 12),
                  "turf_bias": str(rng.randint(-20, 20)), "dirt_bias": str(rng.randint(-20, 20)), "races": []}
             for no in range(1, 13):
                 surface = rng.choice("112")
