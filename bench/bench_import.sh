@@ -34,7 +34,7 @@ measure() {   # label, then the command: wall seconds and peak memory
 
 # 1. A daily pack after 20 weeks of others.
 python3 "$root/tools/jrdbgen.py" --synthetic-days 41 --seed 1 --out "$work/weeks" --packs >/dev/null
-last=$(ls "$work"/weeks/*.zip | tail -1)
+last=$(find "$work/weeks" -name "*.zip" | sort | tail -n 1)
 mv "$last" "$work/last.zip"
 "$cli" import --app-folder "$work/app" "$work/weeks" >/dev/null
 best=""
@@ -49,6 +49,8 @@ done
 rm -rf "$work/copy" && cp -r "$work/app" "$work/copy"
 measure "daily pack, 36 races, archives and tables (best $best ms)" \
     "$cli" import --app-folder "$work/copy" "$work/last.zip"
+rm -rf "$work/copy" && cp -r "$work/app" "$work/copy"
+"$cli" import --app-folder "$work/copy" "$work/last.zip" | grep "所要時間"   # the steps' times
 
 # 2. A year of results: 104 meeting days.
 python3 "$root/tools/jrdbgen.py" --synthetic-days 104 --seed 2 --out "$work/year" >/dev/null
@@ -61,5 +63,6 @@ measure "a year of SED into an empty store" "$cli" import --app-folder "$work/y"
 python3 "$root/tools/jrdbgen.py" --synthetic-days $((104 * years)) --seed 3 --out "$work/five" >/dev/null
 "$cli" import --app-folder "$work/f" "$work/five" >/dev/null
 echo "$(cat "$work"/five/SED*.txt | wc -l) results in $years years"
-first=$(ls "$work"/five/BAC*.txt | head -1)
+first=$(find "$work/five" -name "BAC*.txt" | sort | sed -n 1p)
 measure "the tables made again from $years years" "$cli" import --app-folder "$work/f" --tables "$first"
+"$cli" import --app-folder "$work/f" --tables "$first" | grep "所要時間"

@@ -1,5 +1,6 @@
 #include "jrdb/importer.h"
 
+#include <chrono>
 #include <ctime>
 #include <map>
 #include <optional>
@@ -30,6 +31,19 @@ std::u16string U(const std::string& utf8) { return FromUtf8(utf8); }
 std::u16string N(long n) { return Str(n); }
 
 struct Cancelled {};
+
+// Adds the wall time from its making to its end to a step's seconds.
+class StepClock {
+public:
+    explicit StepClock(double& seconds) : seconds_(seconds), start_(std::chrono::steady_clock::now()) {}
+    ~StepClock() { seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count(); }
+    StepClock(const StepClock&) = delete;
+    StepClock& operator=(const StepClock&) = delete;
+
+private:
+    double& seconds_;
+    std::chrono::steady_clock::time_point start_;
+};
 
 // Stores one record; true when it changed the store.
 bool Put(Store& store, FileType type, std::string_view record) {
@@ -187,6 +201,7 @@ void WriteTable(const AppFolder& folder, Store& store, const char* name, const s
 
 void WriteTables(const AppFolder& folder, Store& store, const ImportOptions& options, ImportListener& listener,
                  ImportSummary& summary) {
+    StepClock clock(summary.tableSeconds);
     listener.deriving(u"基準表", 0, 1);
     RebuiltTables tables = RebuildTables(store, folder.readTable(kKijunTable).value_or(""));
     if (!tables.thin.empty()) {
@@ -201,14 +216,12 @@ void WriteTables(const AppFolder& folder, Store& store, const ImportOptions& opt
     store.setTablesFresh();
 }
 
-void Derive(const AppFolder& folder, Store& store, const ImportOptions& options, ImportListener& listener,
-            ImportSummary& summary) {
+// Writes the archive of every pending meeting; false when cancelled.
+bool WriteMeetings(const AppFolder& folder, Store& store, ImportListener& listener, ImportSummary& summary) {
+    StepClock clock(summary.archiveSeconds);
     std::vector<MeetingId> pending = store.pendingMeetings();
     for (size_t i = 0; i < pending.size(); ++i) {
-        if (listener.cancelled()) {
-            summary.cancelled = true;
-            return;
-        }
+        if (listener.cancelled()) return false;
         listener.deriving(u"開催", int(i), int(pending.size()));
         try {
             if (WriteMeeting(folder, store, pending[i], listener, summary)) store.clearPending(pending[i]);
@@ -218,6 +231,15 @@ void Derive(const AppFolder& folder, Store& store, const ImportOptions& options,
             summary.errors.push_back(U(ArchiveKey(pending[i].date, pending[i].place)) + u": " + e.message);
             store.clearPending(pending[i]);
         }
+    }
+    return true;
+}
+
+void Derive(const AppFolder& folder, Store& store, const ImportOptions& options, ImportListener& listener,
+            ImportSummary& summary) {
+    if (!WriteMeetings(folder, store, listener, summary)) {
+        summary.cancelled = true;
+        return;
     }
     if (store.tablesStale() || options.rewriteTables) WriteTables(folder, store, options, listener, summary);
 }
@@ -238,6 +260,10 @@ std::vector<std::u16string> ImportSummary::lines() const {
     for (const std::u16string& n : notes) out.push_back(u"注意: " + n);
     for (const std::u16string& e : errors) out.push_back(u"エラー: " + e);
     if (cancelled) out.push_back(u"取り込みは途中で取り消されました。次の取り込みで続きが行われます。");
+    char times[160];
+    std::snprintf(times, sizeof times, "所要時間: 保存 %.2f 秒、開催 %.2f 秒、基準表 %.2f 秒", storeSeconds,
+                  archiveSeconds, tableSeconds);
+    out.push_back(FromUtf8(times));
     return out;
 }
 
@@ -267,6 +293,7 @@ ImportSummary ImportJrdb(const AppFolder& folder, const std::vector<std::string>
                 return summary;
             }
             listener.fileStarted(gathered.files[i].display(), i, count);
+            StepClock clock(summary.storeSeconds);
             try {
                 StoreFile(store, gathered.files[i], listener, summary);
             } catch (const Cancelled&) {

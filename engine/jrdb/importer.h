@@ -49,6 +49,8 @@ struct ImportSummary {
     std::vector<std::u16string> notes;    // what the user should know (thin standard times, tables kept)
     std::vector<std::u16string> errors;   // each names the file and line; nothing of that file was stored
     bool cancelled = false;
+    // Wall time of each step, in seconds: the files into the store, the archives, the tables.
+    double storeSeconds = 0, archiveSeconds = 0, tableSeconds = 0;
 
     bool ok() const { return errors.empty() && !cancelled; }
     // The summary lines, in Japanese, for the terminal and the window.

@@ -14,6 +14,8 @@ namespace zenk::jrdb {
 
 namespace {
 
+constexpr size_t kZenkCapacity = 1000;   // entries ZENK.DAT's loader takes
+
 // What is needed, each thing with the date of the newest meeting that needs it.
 template <class Key>
 std::vector<Key> ByNeed(const std::map<Key, std::string>& newest) {
@@ -44,18 +46,25 @@ int PlaceNumber(std::string_view place) {
 NeedList CollectNeeds(Store& store) {
     std::map<DayKey, std::string> days;
     std::map<CourseKey, std::string> courses;
-    for (const MeetingId& m : store.meetings())
+    const std::vector<MeetingId> meetings = store.meetings();   // newest first
+    for (const MeetingId& m : meetings)
         if (int place = PlaceNumber(m.place)) Need(days, DayKey{place, m.date}, m.date);
-    store.forEachNeededResultLine([&](std::string_view neededBy, std::string_view line) {
-        Result r = ReadResult(line);
-        int place = PlaceNumber(r.key.place());
-        if (!place) return;
-        const std::string by(neededBy);
-        Need(days, DayKey{place, r.date}, by);
-        char surface = RaceSurface(r.surface, r.direction, r.inOut);
-        int distance = int(Val(r.distance));
+    auto need = [&](const Store::NeededRun& run) {
+        int place = PlaceNumber(run.place);
+        if (!place || run.track.size() < 3) return;
+        const std::string by(run.neededBy);
+        Need(days, DayKey{place, std::string(run.date)}, by);
+        char surface = RaceSurface(run.track.substr(0, 1), run.track.substr(1, 1), run.track.substr(2, 1));
+        int distance = int(Val(run.distance));
         if (surface != '-' && distance > 0) Need(courses, CourseKey{place, surface, distance}, by);
-    });
+    };
+    // The newest meetings' needs fill the tables first; older meetings are looked at only
+    // while ZENK.DAT has room, so years of stored meetings are not read every time.
+    for (size_t window = 150;; window *= 4) {
+        const bool all = window >= meetings.size();
+        store.forEachNeededRun(all ? "" : meetings[window - 1].date, need);
+        if (all || days.size() >= kZenkCapacity) break;
+    }
     // Days newest first among equals: a meeting's own day and its latest runs come first.
     std::vector<DayKey> dayOrder = ByNeed(days);
     std::stable_sort(dayOrder.begin(), dayOrder.end(), [&](const DayKey& a, const DayKey& b) {
@@ -121,7 +130,7 @@ RebuiltTables RebuildTables(Store& store, std::string_view existingKijun) {
 
     // ZENK.DAT holds 1000 days; the days beyond are not read.
     std::vector<DayBias> days;
-    for (size_t i = 0; i < needs.days.size() && i < 1000; ++i) days.push_back(DayOf(store, needs.days[i]));
+    for (size_t i = 0; i < needs.days.size() && i < kZenkCapacity; ++i) days.push_back(DayOf(store, needs.days[i]));
     out.zenk = BuildZenk(days, needs, out.kijun);
 
     out.kisyu = BuildKisyu(JockeysByNeed(store));

@@ -70,11 +70,14 @@ struct Store::Statements {
           dayLine(db, "SELECT raw FROM days WHERE place = ?1 AND date = ?2"),
           resultLinesOn(db, "SELECT raw FROM results WHERE place = ?1 AND date = ?2 ORDER BY race_key, horse_no"),
           allResults(db, "SELECT raw FROM results ORDER BY race_key, horse_no"),
-          neededResults(db,
-                        "SELECT max(b.date) AS needed_by, r.raw FROM entry_previous p "
-                        "JOIN races b ON b.race_key = p.race_key "
-                        "JOIN results r ON r.result_key = p.result_key "
-                        "GROUP BY r.race_key, r.horse_no ORDER BY needed_by DESC"),
+          neededRuns(db,
+                     "SELECT max(b.date) AS needed_by, r.place, r.date, substr(r.raw, ?1, ?2) AS distance, "
+                     "substr(r.raw, ?3, ?4) AS track "
+                     // From the newest meetings down, in this order: a scan of every result
+                     // would read years of them.
+                     "FROM races b CROSS JOIN entry_previous p CROSS JOIN results r "
+                     "WHERE b.date >= ?5 AND p.race_key = b.race_key AND r.result_key = p.result_key "
+                     "GROUP BY r.place, r.date, distance, track ORDER BY needed_by DESC"),
           meetingJockeys(db,
                          "SELECT substr(e.raw, ?1, ?2) AS code, max(b.date) AS newest FROM entries e "
                          "JOIN races b ON b.race_key = e.race_key GROUP BY code ORDER BY newest DESC, code"),
@@ -83,7 +86,7 @@ struct Store::Statements {
     Statement raceOf, putRace, putEntry, forgetPrevious, putPrevious, resultAt, putResult, putDay, putJockey,
         putPayout, noteFile, fileRecords, markMeeting, markRunnersOf, markStale, pending, clearPending, stale,
         setFresh, writtenTable, setWrittenTable, meetings, programLines, entryLines, resultLine, jockeyLine,
-        dayLine, resultLinesOn, allResults, neededResults, meetingJockeys, allJockeys;
+        dayLine, resultLinesOn, allResults, neededRuns, meetingJockeys, allJockeys;
 };
 
 Store::Store(const std::string& dbPath) : db_(dbPath) {
@@ -329,10 +332,15 @@ void Store::forEachResultLine(const std::function<void(std::string_view)>& visit
     while (q.step()) visit(q.bytes(0));
 }
 
-void Store::forEachNeededResultLine(
-    const std::function<void(std::string_view neededBy, std::string_view line)>& visit) {
-    Statement::Use q = st_->neededResults.use();
-    while (q.step()) visit(q.bytes(0), q.bytes(1));
+void Store::forEachNeededRun(std::string_view since, const std::function<void(const NeededRun&)>& visit) {
+    namespace sed = jrdb::layout::sed;
+    static_assert(sed::kDirection.pos == sed::kSurface.pos + 1 && sed::kInOut.pos == sed::kDirection.pos + 1,
+                  "the track is read as one field of three");
+    Statement::Use q = st_->neededRuns.use();
+    q.integer(1, sed::kDistance.pos).integer(2, sed::kDistance.len);
+    q.integer(3, sed::kSurface.pos).integer(4, sed::kSurface.len + sed::kDirection.len + sed::kInOut.len);
+    q.text(5, since);
+    while (q.step()) visit(NeededRun{q.bytes(0), q.bytes(1), q.bytes(2), q.bytes(3), q.bytes(4)});
 }
 
 std::vector<std::string> Store::meetingJockeyCodes() {

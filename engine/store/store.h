@@ -102,9 +102,14 @@ public:
     std::vector<std::string> resultLinesOn(std::string_view place, std::string_view date);
     // Every result, one at a time (the tables are made from years of them).
     void forEachResultLine(const std::function<void(std::string_view)>& visit);
-    // Every result a stored runner names as a past run, each once, with the date of the
-    // newest meeting that names it; newest first.
-    void forEachNeededResultLine(const std::function<void(std::string_view neededBy, std::string_view line)>& visit);
+    // The past runs that the runners of the meetings on or after `since` (yyyymmdd) name,
+    // by racecourse, day and course: each once, with the date of the newest meeting that
+    // needs it, newest first. `distance` and
+    // `track` are the result's 距離 and its 芝ダ障害コード, 右左 and 内外 as they stand.
+    struct NeededRun {
+        std::string_view neededBy, place, date, distance, track;
+    };
+    void forEachNeededRun(std::string_view since, const std::function<void(const NeededRun&)>& visit);
     // The JRDB codes of the jockeys of the stored meetings, the newest meetings' first.
     std::vector<std::string> meetingJockeyCodes();
     // Every jockey stored, by code.
