@@ -15,6 +15,7 @@ namespace zenk::jrdb {
 namespace {
 
 constexpr size_t kZenkCapacity = 1000;   // entries ZENK.DAT's loader takes
+constexpr size_t kNeedWindow = 150;      // the newest meetings whose needs come first (about 50 days)
 
 // What is needed, each thing with the date of the newest meeting that needs it.
 template <class Key>
@@ -43,10 +44,9 @@ int PlaceNumber(std::string_view place) {
                : 0;
 }
 
-NeedList CollectNeeds(Store& store) {
+NeedList CollectNeeds(Store& store, const std::vector<MeetingId>& meetings) {
     std::map<DayKey, std::string> days;
     std::map<CourseKey, std::string> courses;
-    const std::vector<MeetingId> meetings = store.meetings();   // newest first
     for (const MeetingId& m : meetings)
         if (int place = PlaceNumber(m.place)) Need(days, DayKey{place, m.date}, m.date);
     auto need = [&](const Store::NeededRun& run) {
@@ -58,13 +58,13 @@ NeedList CollectNeeds(Store& store) {
         int distance = int(Val(run.distance));
         if (surface != '-' && distance > 0) Need(courses, CourseKey{place, surface, distance}, by);
     };
-    // The newest meetings' needs fill the tables first; older meetings are looked at only
-    // while ZENK.DAT has room, so years of stored meetings are not read every time.
-    for (size_t window = 150;; window *= 4) {
-        const bool all = window >= meetings.size();
-        store.forEachNeededRun(all ? "" : meetings[window - 1].date, need);
-        if (all || days.size() >= kZenkCapacity) break;
-    }
+    // The newest meetings' past runs come first. Looking through years of meetings for
+    // what older ones need would cost more than it gives: the days left in ZENK.DAT go
+    // to the latest days run, which are what an older meeting's runners ran on as well.
+    store.forEachNeededRun(meetings.size() > kNeedWindow ? meetings[kNeedWindow - 1].date : "", need);
+    if (days.size() < kZenkCapacity)
+        for (const MeetingId& d : store.resultDays())
+            if (int place = PlaceNumber(d.place)) Need(days, DayKey{place, d.date}, std::string());
     // Days newest first among equals: a meeting's own day and its latest runs come first.
     std::vector<DayKey> dayOrder = ByNeed(days);
     std::stable_sort(dayOrder.begin(), dayOrder.end(), [&](const DayKey& a, const DayKey& b) {
@@ -74,10 +74,11 @@ NeedList CollectNeeds(Store& store) {
     return NeedList{ByNeed(courses), std::move(dayOrder)};
 }
 
-std::vector<Jockey> JockeysByNeed(Store& store) {
+std::vector<Jockey> JockeysByNeed(Store& store, const std::vector<MeetingId>& meetings) {
     std::vector<Jockey> out;
     std::set<std::string> seen;
-    for (const std::string& code : store.meetingJockeyCodes()) {
+    for (const std::string& code :
+         store.meetingJockeyCodes(meetings.size() > kNeedWindow ? meetings[kNeedWindow - 1].date : "")) {
         if (!seen.insert(code).second) continue;
         if (std::optional<std::string> line = store.jockeyLine(code))
             out.push_back(ReadJockey(*line));
@@ -97,10 +98,10 @@ DayBias DayOf(Store& store, const DayKey& day) {
     std::snprintf(code, sizeof code, "%02d", day.place);
     DayBias out{day.place, day.date, {}, "", ""};
     std::set<int> seen;
-    for (const std::string& line : store.resultLinesOn(code, day.date)) {
+    for (const std::string& line : store.raceLinesOn(code, day.date)) {
         Result r = ReadResult(line);
         int raceNo = int(Val(r.key.race()));
-        if (!seen.insert(raceNo).second) continue;
+        if (!seen.insert(raceNo).second) continue;   // a race run again under another key
         out.races.push_back(
             DayRace{raceNo, RaceSurface(r.surface, r.direction, r.inOut), int(Val(r.distance)), r.trackBias});
     }
@@ -122,10 +123,11 @@ DayBias DayOf(Store& store, const DayKey& day) {
 
 RebuiltTables RebuildTables(Store& store, std::string_view existingKijun) {
     RebuiltTables out;
-    NeedList needs = CollectNeeds(store);
+    const std::vector<MeetingId> meetings = store.meetings();   // newest first
+    NeedList needs = CollectNeeds(store, meetings);
 
     KijunBuilder kijun;
-    store.forEachResultLine([&](std::string_view line) { kijun.add(ReadResult(line)); });
+    store.forEachWinnerLine([&](std::string_view line) { kijun.add(ReadResult(line)); });
     out.kijun = kijun.build(existingKijun, needs, out.thin);
 
     // ZENK.DAT holds 1000 days; the days beyond are not read.
@@ -133,7 +135,7 @@ RebuiltTables RebuildTables(Store& store, std::string_view existingKijun) {
     for (size_t i = 0; i < needs.days.size() && i < kZenkCapacity; ++i) days.push_back(DayOf(store, needs.days[i]));
     out.zenk = BuildZenk(days, needs, out.kijun);
 
-    out.kisyu = BuildKisyu(JockeysByNeed(store));
+    out.kisyu = BuildKisyu(JockeysByNeed(store, meetings));
     return out;
 }
 

@@ -70,6 +70,10 @@ struct Store::Statements {
           dayLine(db, "SELECT raw FROM days WHERE place = ?1 AND date = ?2"),
           resultLinesOn(db, "SELECT raw FROM results WHERE place = ?1 AND date = ?2 ORDER BY race_key, horse_no"),
           allResults(db, "SELECT raw FROM results ORDER BY race_key, horse_no"),
+          winners(db, "SELECT raw FROM results WHERE CAST(substr(raw, ?1, ?2) AS INTEGER) = 1"),
+          raceLinesOn(db,
+                      "SELECT min(horse_no), raw FROM results WHERE place = ?1 AND date = ?2 "
+                      "GROUP BY race_key ORDER BY race_key"),
           neededRuns(db,
                      "SELECT max(b.date) AS needed_by, r.place, r.date, substr(r.raw, ?1, ?2) AS distance, "
                      "substr(r.raw, ?3, ?4) AS track "
@@ -79,14 +83,16 @@ struct Store::Statements {
                      "WHERE b.date >= ?5 AND p.race_key = b.race_key AND r.result_key = p.result_key "
                      "GROUP BY r.place, r.date, distance, track ORDER BY needed_by DESC"),
           meetingJockeys(db,
-                         "SELECT substr(e.raw, ?1, ?2) AS code, max(b.date) AS newest FROM entries e "
-                         "JOIN races b ON b.race_key = e.race_key GROUP BY code ORDER BY newest DESC, code"),
+                         "SELECT substr(e.raw, ?1, ?2) AS code, max(b.date) AS newest "
+                         "FROM races b CROSS JOIN entries e WHERE b.date >= ?3 AND e.race_key = b.race_key "
+                         "GROUP BY code ORDER BY newest DESC, code"),
+          resultDays(db, "SELECT DISTINCT date, place FROM results ORDER BY date DESC, place"),
           allJockeys(db, "SELECT raw FROM jockeys ORDER BY code") {}
 
     Statement raceOf, putRace, putEntry, forgetPrevious, putPrevious, resultAt, putResult, putDay, putJockey,
         putPayout, noteFile, fileRecords, markMeeting, markRunnersOf, markStale, pending, clearPending, stale,
         setFresh, writtenTable, setWrittenTable, meetings, programLines, entryLines, resultLine, jockeyLine,
-        dayLine, resultLinesOn, allResults, neededRuns, meetingJockeys, allJockeys;
+        dayLine, resultLinesOn, allResults, winners, raceLinesOn, neededRuns, meetingJockeys, resultDays, allJockeys;
 };
 
 Store::Store(const std::string& dbPath) : db_(dbPath) {
@@ -332,6 +338,20 @@ void Store::forEachResultLine(const std::function<void(std::string_view)>& visit
     while (q.step()) visit(q.bytes(0));
 }
 
+void Store::forEachWinnerLine(const std::function<void(std::string_view)>& visit) {
+    Statement::Use q = st_->winners.use();
+    q.integer(1, jrdb::layout::sed::kFinish.pos).integer(2, jrdb::layout::sed::kFinish.len);
+    while (q.step()) visit(q.bytes(0));
+}
+
+std::vector<std::string> Store::raceLinesOn(std::string_view place, std::string_view date) {
+    std::vector<std::string> out;
+    Statement::Use q = st_->raceLinesOn.use();
+    q.text(1, place).text(2, date);
+    while (q.step()) out.emplace_back(q.bytes(1));   // the row of the lowest horse number
+    return out;
+}
+
 void Store::forEachNeededRun(std::string_view since, const std::function<void(const NeededRun&)>& visit) {
     namespace sed = jrdb::layout::sed;
     static_assert(sed::kDirection.pos == sed::kSurface.pos + 1 && sed::kInOut.pos == sed::kDirection.pos + 1,
@@ -343,11 +363,18 @@ void Store::forEachNeededRun(std::string_view since, const std::function<void(co
     while (q.step()) visit(NeededRun{q.bytes(0), q.bytes(1), q.bytes(2), q.bytes(3), q.bytes(4)});
 }
 
-std::vector<std::string> Store::meetingJockeyCodes() {
+std::vector<std::string> Store::meetingJockeyCodes(std::string_view since) {
     std::vector<std::string> out;
     Statement::Use q = st_->meetingJockeys.use();
-    q.integer(1, jrdb::layout::kyi::kJockey.pos).integer(2, jrdb::layout::kyi::kJockey.len);
+    q.integer(1, jrdb::layout::kyi::kJockey.pos).integer(2, jrdb::layout::kyi::kJockey.len).text(3, since);
     while (q.step()) out.emplace_back(q.bytes(0));
+    return out;
+}
+
+std::vector<MeetingId> Store::resultDays() {
+    std::vector<MeetingId> out;
+    Statement::Use q = st_->resultDays.use();
+    while (q.step()) out.push_back({std::string(q.bytes(0)), std::string(q.bytes(1))});
     return out;
 }
 

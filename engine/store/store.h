@@ -102,6 +102,11 @@ public:
     std::vector<std::string> resultLinesOn(std::string_view place, std::string_view date);
     // Every result, one at a time (the tables are made from years of them).
     void forEachResultLine(const std::function<void(std::string_view)>& visit);
+    // The results that won (着順 1), one at a time: the standard times are made from them.
+    void forEachWinnerLine(const std::function<void(std::string_view)>& visit);
+    // One result of each race run on a racecourse day (the lowest horse number): what the
+    // race itself was, its course and 馬場差.
+    std::vector<std::string> raceLinesOn(std::string_view place, std::string_view date);
     // The past runs that the runners of the meetings on or after `since` (yyyymmdd) name,
     // by racecourse, day and course: each once, with the date of the newest meeting that
     // needs it, newest first. `distance` and
@@ -110,8 +115,11 @@ public:
         std::string_view neededBy, place, date, distance, track;
     };
     void forEachNeededRun(std::string_view since, const std::function<void(const NeededRun&)>& visit);
-    // The JRDB codes of the jockeys of the stored meetings, the newest meetings' first.
-    std::vector<std::string> meetingJockeyCodes();
+    // The JRDB codes of the jockeys of the meetings on or after `since`, the newest
+    // meetings' first.
+    std::vector<std::string> meetingJockeyCodes(std::string_view since);
+    // Every racecourse day with results, newest first.
+    std::vector<MeetingId> resultDays();
     // Every jockey stored, by code.
     void forEachJockeyLine(const std::function<void(std::string_view)>& visit);
 
