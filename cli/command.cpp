@@ -205,8 +205,9 @@ int Command::run(std::vector<std::string> args) const {
 }
 
 const std::vector<const Command*>& Commands() {
-    static const std::vector<const Command*> commands = {&PredictCommand(), &ListCommand(), &ShowCommand(),
-                                                         &ExportCommand(), &AddCommand(), &ImportCommand(), &BenchCommand()};
+    static const std::vector<const Command*> commands = {&PredictCommand(), &ListCommand(),   &ShowCommand(),
+                                                         &ExportCommand(),  &AddCommand(),    &ImportCommand(),
+                                                         &ResultsCommand(), &BenchCommand()};
     return commands;
 }
 

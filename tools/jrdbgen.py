@@ -29,7 +29,9 @@ The description (JSON, UTF-8):
       "kind": "13", "condition": "OP", "grade": "1", "post_time": "1545",
       "track_bias": "-5",          # SED 馬場差 of this race (optional)
       "results": true,             # write this race's SED records (finish, time, odds, ...)
-      "payouts": {"win": [[3, 450]], "place": [[3, 160], [7, 230], [1, 310]]},   # HJC
+      "payouts": {"win": [[3, 450]], "place": [[3, 160], [7, 230], [1, 310]],
+                  "quinella": [[3, 7, 1230]]},   # HJC: 単勝, 複勝, 馬連 (a dead heat lists
+                                                 # more than one); null writes no HJC record
       "runners": [{
         "horse_no": 1, "pedigree": "21100001", "name": "ミカンノハナ",
         "weight": 570,              # 負担重量 / 斤量, 0.1 kg
@@ -220,6 +222,9 @@ def hjc(m, r):
     for k, (no, yen) in enumerate(pays.get("place", [])[:5]):     # 複勝払戻: 5 × 9 from 36
         rec.put(36 + 9 * k, 2, no)
         rec.right(38 + 9 * k, 7, yen)
+    for k, (a, b, yen) in enumerate(pays.get("quinella", [])[:3]):   # 馬連払戻: 3 × (馬番組合せ 4, 払戻金 8) from 108
+        rec.put(108 + 12 * k, 4, "%02d%02d" % (min(a, b), max(a, b)))
+        rec.right(112 + 12 * k, 8, yen)
     return rec.bytes()
 
 
@@ -250,7 +255,7 @@ def files_of(description):
                     run["race_name"] = r.get("name", "")
                     add("SED", m["date"], sed(m["place"], yy(m["date"]), m["kai"], m["nichi"], r["number"],
                                               h["horse_no"], h["pedigree"], h["name"], run))
-            if r.get("results"):
+            if r.get("results") and r.get("payouts", {}) is not None:
                 add("HJC", m["date"], hjc(m, r))
     if description.get("jockeys") and meetings:
         first = min(m["date"] for m in meetings)

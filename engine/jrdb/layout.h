@@ -99,6 +99,15 @@ inline constexpr Field kShortName{57, 6};   // 騎手名略称
 // HJC 払戻情報データ: one race's payouts.
 namespace hjc {
 inline constexpr int kLength = 442;
+// 単勝払戻: three slots of 馬番 (2) + 払戻金 (7, right-aligned), one after the other; more
+// than one filled for a dead heat, blank slots after the last.
+inline constexpr int kWinSlots = 3;
+constexpr Field WinHorse(int k) { return Field{9 + 9 * (k - 1), 2}; }     // k = 1..3
+constexpr Field WinYen(int k) { return Field{11 + 9 * (k - 1), 7}; }
+// 馬連払戻: three slots of 馬番組合せ (4: the two horse numbers) + 払戻金 (8).
+inline constexpr int kQuinellaSlots = 3;
+constexpr Field QuinellaHorses(int k) { return Field{108 + 12 * (k - 1), 4}; }
+constexpr Field QuinellaYen(int k) { return Field{112 + 12 * (k - 1), 8}; }
 }  // namespace hjc
 
 // The file types JRDB publishes that the importer does not read: recognised by their

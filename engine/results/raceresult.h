@@ -9,11 +9,19 @@
 //   winning pair; tied for second, both pairs with the winner win and each is paid.
 // - A race without a payout record has no payouts (nullopt): it counts in the hit rates
 //   and is left out of the returns.
+// - A race declared void (runners, none of them placed) refunds every stake: 100 each.
+// - A race that was not predicted (pick 0, no pairs) stakes nothing and has no payouts.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+namespace zenk {
+class Store;
+struct MeetingId;
+}  // namespace zenk
 
 namespace zenk::results {
 
@@ -61,5 +69,18 @@ struct RaceScore {
 };
 
 RaceScore Score(const RaceResult& race, const Picks& picks);
+
+// The 単勝 and 馬連 payouts of an HJC record; blank slots are no payout. Throws
+// jrdb::FormatError (line 0) for a record of the wrong length or a slot that is not numbers.
+Payouts ReadPayouts(std::string_view hjcRecord);
+
+// One race from its SED records (any order) and its HJC record, if any. A race without SED
+// records has no runners. Throws jrdb::FormatError for a damaged record.
+RaceResult ReadRaceResult(std::string_view raceKey, const std::vector<std::string>& sedRecords,
+                          const std::optional<std::string>& hjcRecord);
+
+// Every race of a stored meeting (its programme), by race number, as the store holds its
+// results; races whose results were not imported have no runners.
+std::vector<RaceResult> MeetingResults(Store& store, const MeetingId& meeting);
 
 }  // namespace zenk::results

@@ -69,6 +69,10 @@ struct Store::Statements {
           jockeyLine(db, "SELECT raw FROM jockeys WHERE code = ?1"),
           dayLine(db, "SELECT raw FROM days WHERE place = ?1 AND date = ?2"),
           resultLinesOn(db, "SELECT raw FROM results WHERE place = ?1 AND date = ?2 ORDER BY race_key, horse_no"),
+          raceResults(db,
+                      "SELECT raw FROM results WHERE race_key = ?1 "
+                      "ORDER BY CAST(horse_no AS INTEGER), horse_no"),
+          payoutLine(db, "SELECT raw FROM payouts WHERE race_key = ?1"),
           allResults(db, "SELECT raw FROM results ORDER BY race_key, horse_no"),
           winners(db, "SELECT raw FROM results WHERE CAST(substr(raw, ?1, ?2) AS INTEGER) = 1"),
           raceLinesOn(db,
@@ -92,7 +96,8 @@ struct Store::Statements {
     Statement raceOf, putRace, putEntry, forgetPrevious, putPrevious, resultAt, putResult, putDay, putJockey,
         putPayout, noteFile, fileRecords, markMeeting, markRunnersOf, markStale, pending, clearPending, stale,
         setFresh, writtenTable, setWrittenTable, meetings, programLines, entryLines, resultLine, jockeyLine,
-        dayLine, resultLinesOn, allResults, winners, raceLinesOn, neededRuns, meetingJockeys, resultDays, allJockeys;
+        dayLine, resultLinesOn, raceResults, payoutLine, allResults, winners, raceLinesOn, neededRuns,
+        meetingJockeys, resultDays, allJockeys;
 };
 
 Store::Store(const std::string& dbPath) : db_(dbPath) {
@@ -314,6 +319,8 @@ std::vector<std::string> Store::resultLinesOn(std::string_view place, std::strin
     return lines(st_->resultLinesOn, {place, date});
 }
 
+std::vector<std::string> Store::resultLines(std::string_view raceKey) { return lines(st_->raceResults, {raceKey}); }
+
 namespace {
 
 std::optional<std::string> First(std::vector<std::string> found) {
@@ -331,6 +338,10 @@ std::optional<std::string> Store::jockeyLine(std::string_view code) { return Fir
 
 std::optional<std::string> Store::dayLine(std::string_view place, std::string_view date) {
     return First(lines(st_->dayLine, {place, date}));
+}
+
+std::optional<std::string> Store::payoutLine(std::string_view raceKey) {
+    return First(lines(st_->payoutLine, {raceKey}));
 }
 
 void Store::forEachResultLine(const std::function<void(std::string_view)>& visit) {

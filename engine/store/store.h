@@ -100,6 +100,8 @@ public:
     std::optional<std::string> jockeyLine(std::string_view code);
     std::optional<std::string> dayLine(std::string_view place, std::string_view date);
     std::vector<std::string> resultLinesOn(std::string_view place, std::string_view date);
+    std::vector<std::string> resultLines(std::string_view raceKey);    // one race's SED, by horse number
+    std::optional<std::string> payoutLine(std::string_view raceKey);   // one race's HJC
     // Every result, one at a time (the tables are made from years of them).
     void forEachResultLine(const std::function<void(std::string_view)>& visit);
     // The results that won (着順 1), one at a time: the standard times are made from them.
