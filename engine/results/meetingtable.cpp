@@ -56,6 +56,9 @@ std::string JsonPairs(const std::vector<std::pair<int, int>>& pairs) {
 
 std::u16string U(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
 
+// A place in the text: its horses, or "-" when nobody finished there (after a dead heat).
+std::u16string Place(const std::vector<int>& horses) { return horses.empty() ? u"-" : U(Horses(horses)); }
+
 }  // namespace
 
 std::optional<MeetingId> FindStoredMeeting(Store& store, std::string_view archiveKey) {
@@ -161,8 +164,8 @@ std::u16string ResultsText(const MeetingTable& table) {
         if (r.result.isVoid())
             line += u"不成立";
         else
-            line += u"1着 " + U(Horses(r.result.first)) + u"  2着 " + U(Horses(r.result.second)) + u"  3着 " +
-                    U(Horses(r.result.third));
+            line += u"1着 " + Place(r.result.first) + u"  2着 " + Place(r.result.second) + u"  3着 " +
+                    Place(r.result.third);
         if (r.predicted && r.picks.pick) {
             line += u"  ◎" + U(std::to_string(r.picks.pick)) + (r.score.pickWon ? u" 的中" : r.score.pickTop3 ? u" 3着内" : u"");
             line += u"  馬連";
