@@ -207,7 +207,7 @@ int Command::run(std::vector<std::string> args) const {
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {&PredictCommand(), &ListCommand(),   &ShowCommand(),
                                                          &ExportCommand(),  &AddCommand(),    &ImportCommand(),
-                                                         &ResultsCommand(), &BenchCommand()};
+                                                         &ResultsCommand(), &BenchCommand(), &BacktestCommand()};
     return commands;
 }
 

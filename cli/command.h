@@ -104,5 +104,6 @@ const Command& AddCommand();
 const Command& ImportCommand();
 const Command& ResultsCommand();
 const Command& BenchCommand();
+const Command& BacktestCommand();
 
 }  // namespace zenk::cli

@@ -59,6 +59,16 @@ std::shared_ptr<const ReferenceTables> ReferenceTables::Load(const std::string& 
     return t;
 }
 
+std::shared_ptr<const ReferenceTables> ReferenceTables::FromBytes(std::string_view kijun, std::string_view zenk) {
+    std::shared_ptr<ReferenceTables> t(new ReferenceTables);
+    for (size_t at = 0; at < kijun.size() && t->kijunCount_ < kMaxKijun; at += kKijunRecordSize)
+        ConvertKijun(t->kijun_(++t->kijunCount_), kijun.substr(at, kKijunRecordSize));
+    for (size_t at = 0; at < zenk.size() && t->zenkCount_ < kMaxZenk; at += kZenkRecordSize)
+        ConvertZenk(t->zenk_(++t->zenkCount_), zenk.substr(at, kZenkRecordSize));
+    t->index_ = TableIndex(t->kijun(), t->zenk());
+    return t;
+}
+
 std::shared_ptr<const ReferenceTables> SharedTables::forMeeting(const std::string& appFolder, Host& host) {
     const std::optional<ReferenceTables::Origin> now = ReferenceTables::OriginNow(appFolder);
     std::lock_guard<std::mutex> hold(mutex_);

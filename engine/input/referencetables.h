@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "input/records.h"
 #include "input/tableindex.h"
@@ -33,6 +34,10 @@ public:
     // Reads the three tables of appFolder and indexes them. A table that cannot be read
     // shows its message through host and is empty (LoadKijun, LoadZenk, LoadKisyu).
     static std::shared_ptr<const ReferenceTables> Load(const std::string& appFolder, Host& host);
+    // Tables made in memory (KIJUN.DAT and ZENK.DAT images, records beyond the loaders'
+    // limits left out) with no jockeys: a backtest predicts each meeting from the tables
+    // as they stood before it, never from the folder's.
+    static std::shared_ptr<const ReferenceTables> FromBytes(std::string_view kijun, std::string_view zenk);
 
     ReferenceTables(const ReferenceTables&) = delete;              // the index points into it
     ReferenceTables& operator=(const ReferenceTables&) = delete;

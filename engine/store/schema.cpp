@@ -80,8 +80,41 @@ INSERT INTO flags (name, value) VALUES ('tables_stale',
     OR EXISTS (SELECT 1 FROM days) OR EXISTS (SELECT 1 FROM jockeys));
 )sql";
 
+// Version 3: the backtest's predictions, one per meeting and seed (`body`, the
+// prediction's own text form), with what they were made from beyond the store (`basis`:
+// the predictor's version and the fallback standard times). A prediction is made only
+// from what was known before its meeting, so it is forgotten when that changes: the
+// meeting's races or runners, a result or a meeting day dated before it (standard times,
+// past runs, track corrections), or its own day's forecast. Results dated on or after
+// the meeting leave it as it is.
+const char kSchemaV3[] = R"sql(
+CREATE TABLE predictions (
+    date  TEXT NOT NULL,
+    place TEXT NOT NULL,
+    seed  TEXT NOT NULL,
+    basis TEXT NOT NULL,
+    body  BLOB NOT NULL,
+    PRIMARY KEY (date, place, seed));
+CREATE TRIGGER predictions_race_new AFTER INSERT ON races BEGIN
+    DELETE FROM predictions WHERE date = NEW.date AND place = NEW.place; END;
+CREATE TRIGGER predictions_race_changed AFTER UPDATE ON races BEGIN
+    DELETE FROM predictions WHERE (date = OLD.date AND place = OLD.place) OR (date = NEW.date AND place = NEW.place); END;
+CREATE TRIGGER predictions_entry_new AFTER INSERT ON entries BEGIN
+    DELETE FROM predictions WHERE (date, place) IN (SELECT date, place FROM races WHERE race_key = NEW.race_key); END;
+CREATE TRIGGER predictions_entry_changed AFTER UPDATE ON entries BEGIN
+    DELETE FROM predictions WHERE (date, place) IN (SELECT date, place FROM races WHERE race_key = NEW.race_key); END;
+CREATE TRIGGER predictions_result_new AFTER INSERT ON results BEGIN
+    DELETE FROM predictions WHERE date > NEW.date; END;
+CREATE TRIGGER predictions_result_changed AFTER UPDATE ON results BEGIN
+    DELETE FROM predictions WHERE date > min(OLD.date, NEW.date); END;
+CREATE TRIGGER predictions_day_new AFTER INSERT ON days BEGIN
+    DELETE FROM predictions WHERE date >= NEW.date; END;
+CREATE TRIGGER predictions_day_changed AFTER UPDATE ON days BEGIN
+    DELETE FROM predictions WHERE date >= min(OLD.date, NEW.date); END;
+)sql";
+
 // Step n takes a database of version n to version n + 1.
-const char* const kSteps[kStoreSchemaVersion] = {kSchemaV1, kSchemaV2};
+const char* const kSteps[kStoreSchemaVersion] = {kSchemaV1, kSchemaV2, kSchemaV3};
 
 int UserVersion(Connection& db) {
     // The first read of the file: a file that is not a database fails here.
@@ -109,6 +142,7 @@ void Upgrade(Connection& db) {
 }  // namespace
 
 const char* StoreSchemaV1() { return kSchemaV1; }
+const char* StoreSchemaV2Step() { return kSchemaV2; }
 
 void OpenSchema(Connection& db) {
     // Read before anything is written: a newer store is never touched, not even to

@@ -424,7 +424,7 @@ TEST(StoreSchema, UpgradesAVersion1StoreKeepingItsRecords) {
             PRAGMA user_version = 1;)sql");
     }
     Store store(f.path);
-    EXPECT_EQ(Db(f.path).one("PRAGMA user_version"), "2");
+    EXPECT_EQ(Db(f.path).one("PRAGMA user_version"), std::to_string(kStoreSchemaVersion));
     EXPECT_EQ(store.meetings(), (std::vector<MeetingId>{kNakayama, kKyoto}));
     EXPECT_EQ(store.programLines(kNakayama), (std::vector<std::string>{"BAC06261101", "BAC06261102"}));
     EXPECT_EQ(store.entryLines("06261101"), std::vector<std::string>{"KYI0626110101"});
@@ -448,7 +448,7 @@ TEST(StoreSchema, RefusesWhatItCannotUseAndLeavesItAsItWas) {
     };
     const std::vector<Case> cases{
         {"a store of a newer version",
-         [](const std::string& p) { Db(p).exec("CREATE TABLE races (x); PRAGMA user_version = 3;"); }, "形式 3"},
+         [](const std::string& p) { Db(p).exec("CREATE TABLE races (x); PRAGMA user_version = 99;"); }, "形式 99"},
         {"a file that is not a database",
          [](const std::string& p) { std::ofstream(p) << std::string(4096, 'J') << "not a database"; },
          "file is not a database"},

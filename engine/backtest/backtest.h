@@ -1,0 +1,97 @@
+// The backtest: every stored meeting of a period predicted from what was known before it
+// (History, prediction.h), set against its results (results::Score), race by race and in
+// total — hit rates, returns on a flat 100 yen, the calibration of the win shares, and the
+// market's favourite as the baseline.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "backtest/prediction.h"
+#include "results/raceresult.h"
+#include "store/store.h"
+
+namespace zenk::backtest {
+
+struct Period {
+    std::string from, to;              // yyyymmdd, inclusive; empty: open
+    std::vector<std::string> places;   // "01".."10"; empty: every racecourse
+    bool contains(const MeetingId& m) const;
+};
+
+// One race's row: what was picked, how it finished, what the picks paid.
+struct RaceRow {
+    std::string key;                     // archive key
+    int race = 0;
+    RaceStatus status = RaceStatus::Coverage;
+    int pick = 0;                        // 0 when not predicted
+    double pickPct = 0;                  // ◎'s win share in percent
+    std::vector<std::pair<int, int>> pairs;
+    std::vector<int> first, second, third;
+    results::RaceScore score;
+    int favourite = 0;
+    bool favouriteWon = false;
+    std::optional<long> favouritePayout;
+    // Calibration: each runner that was not scratched, its win share and whether it won.
+    std::vector<std::pair<double, bool>> shares;
+};
+
+struct Bucket {
+    double from = 0, to = 0;
+    long count = 0;
+    long wins = 0;
+    std::optional<double> observed() const { return count ? std::optional<double>(double(wins) / count) : std::nullopt; }
+};
+
+struct Totals {
+    long races = 0;                    // predicted races with a result
+    long skippedJump = 0, skippedCoverage = 0;
+    long withoutResults = 0;           // predicted or not, no result (none stored, or void)
+    long payoutRaces = 0;              // of `races`, those with a payout record
+    long pairsStaked = 0;
+    double pickWinRate = 0, pickTop3Rate = 0, pairWinRate = 0, pairsWinRate = 0;
+    double winReturn = 0, pairsReturn = 0;
+    long runners = 0;                  // counted in the calibration
+    double brier = 0, logLoss = 0;
+    std::vector<Bucket> buckets;       // eleven
+    double favouriteWinRate = 0, favouriteReturn = 0;
+    // What the summary names: races left out of the counts, and why.
+    std::vector<std::u16string> notes;
+};
+
+// The row of one race; result null when none is stored.
+RaceRow ScoreRace(const std::string& key, const RacePicks& picks, const results::RaceResult* result);
+
+// Rows and totals of meetings' predictions against their results; a race without a
+// result (or a void one) gets no row and counts as without results.
+struct Backtest {
+    std::vector<RaceRow> rows;
+    Totals totals;
+};
+Backtest Tally(const std::vector<std::pair<MeetingPrediction, std::vector<results::RaceResult>>>& meetings);
+
+// Where the races' results come from: the results reader over the store.
+using ResultsOf = std::function<std::vector<results::RaceResult>(const MeetingId&)>;
+
+struct BacktestOptions {
+    Period period;
+    uint64_t seed = 0;
+    int threads = 1;
+};
+
+struct BacktestRun {
+    Backtest backtest;
+    int meetings = 0;              // meetings in the period with results
+    int predictedNow = 0;          // of them, predicted by this run (the others were stored)
+    std::vector<std::u16string> errors;
+};
+
+// Predicts (or reads the stored predictions of) every meeting in the period that has
+// results, keeps what it predicted, and tallies. The caller holds the folder's lock.
+BacktestRun RunBacktest(const std::string& appFolder, Store& store, const BacktestOptions& options,
+                        const ResultsOf& resultsOf);
+
+}  // namespace zenk::backtest

@@ -1,0 +1,101 @@
+#include "backtest/history.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+
+#include "folder/appfolder.h"
+#include "folder/names.h"
+#include "jrdb/parse.h"
+#include "store/store.h"
+#include "text/numbers.h"
+
+namespace zenk::backtest {
+
+namespace {
+
+int PlaceNumber(std::string_view place) {
+    if (place.size() != 2 || place[0] < '0' || place[0] > '9' || place[1] < '0' || place[1] > '9') return 0;
+    const int n = (place[0] - '0') * 10 + (place[1] - '0');
+    return n >= 1 && n <= 10 ? n : 0;
+}
+
+bool IsWinner(const jrdb::Result& r) {
+    return int(Val(r.finish)) == 1 && r.finish.find_first_not_of(' ') != std::string::npos;
+}
+
+}  // namespace
+
+std::string FallbackKijun(const std::string& appFolder, Store& store) {
+    const AppFolder folder(appFolder);
+    if (std::optional<std::string> kept = folder.readTable(std::string(kKijunTable) + kKeptTableExtension))
+        return *kept;
+    if (!store.writtenTable(kKijunTable)) return folder.readTable(kKijunTable).value_or("");
+    return "";
+}
+
+History::History(Store& store, std::string fallbackKijun, const std::vector<std::string>& months) {
+    std::vector<jrdb::Result> winners;
+    std::set<std::pair<jrdb::DayKey, int>> racesSeen;
+    store.forEachResultLine([&](std::string_view line) {
+        jrdb::Result r = jrdb::ReadResult(line);
+        const int place = PlaceNumber(r.key.place());
+        if (!place || r.date.size() != 8) return;
+        const jrdb::DayKey day{place, r.date};
+        const int raceNo = int(Val(r.key.race()));
+        if (racesSeen.insert({day, raceNo}).second) {
+            jrdb::DayBias& d = days_[day];
+            d.place = place;
+            d.date = r.date;
+            d.races.push_back(jrdb::DayRace{raceNo, jrdb::RaceSurface(r.surface, r.direction, r.inOut),
+                                            int(Val(r.distance)), r.trackBias});
+        }
+        if (IsWinner(r)) winners.push_back(std::move(r));
+    });
+    // KAB's forecast stands in for a surface none of whose races has SED's 馬場差.
+    for (auto& [key, d] : days_) {
+        bool turf = false, dirt = false;
+        for (const jrdb::DayRace& r : d.races) {
+            const bool measured = jrdb::TrackBiasTenths(r.bias).has_value();
+            turf = turf || (r.surface == '0' && measured);
+            dirt = dirt || (r.surface == '1' && measured);
+        }
+        if (turf && dirt) continue;
+        char code[3];
+        std::snprintf(code, sizeof code, "%02d", key.place);
+        if (std::optional<std::string> line = store.dayLine(code, key.date)) {
+            jrdb::MeetingDay kab = jrdb::ReadMeetingDay(*line);
+            d.turfForecast = kab.turfBias;
+            d.dirtForecast = kab.dirtBias;
+        }
+    }
+
+    // One table per month, from the results before its first day, fed in date order.
+    std::stable_sort(winners.begin(), winners.end(),
+                     [](const jrdb::Result& a, const jrdb::Result& b) { return a.date < b.date; });
+    std::vector<std::string> order(months);
+    std::sort(order.begin(), order.end());
+    order.erase(std::unique(order.begin(), order.end()), order.end());
+    jrdb::KijunBuilder builder;
+    size_t fed = 0;
+    for (const std::string& month : order) {
+        const std::string start = month + "01";
+        for (; fed < winners.size() && winners[fed].date < start; ++fed) builder.add(winners[fed]);
+        jrdb::KijunBuilder copy = builder;   // build() settles what it holds
+        Month& m = months_[month];
+        m.kijun = copy.build(fallbackKijun, jrdb::NeedList{}, m.thin);
+    }
+}
+
+const std::string& History::kijun(std::string_view yyyymm) const { return months_.find(yyyymm)->second.kijun; }
+
+const std::vector<std::u16string>& History::thin(std::string_view yyyymm) const {
+    return months_.find(yyyymm)->second.thin;
+}
+
+const jrdb::DayBias* History::day(const jrdb::DayKey& key) const {
+    auto it = days_.find(key);
+    return it == days_.end() ? nullptr : &it->second;
+}
+
+}  // namespace zenk::backtest

@@ -1,0 +1,71 @@
+#include "backtest/predictionstore.h"
+
+#include "store/schema.h"
+
+namespace zenk::backtest {
+
+namespace {
+
+// Changed whenever predictions made by this code would differ from those it made before.
+constexpr char kPredictorVersion[] = "backtest 1";
+
+uint64_t Fnv1a(std::string_view bytes) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+}  // namespace
+
+std::string PredictionBasis(const std::string& fallbackKijun) {
+    return std::string(kPredictorVersion) + " kijun " + std::to_string(fallbackKijun.size()) + ":" +
+           std::to_string(Fnv1a(fallbackKijun));
+}
+
+PredictionStore::PredictionStore(const std::string& dbPath) : db_(dbPath) { OpenSchema(db_); }
+
+std::map<std::pair<std::string, std::string>, MeetingPrediction> PredictionStore::load(
+    const std::vector<MeetingId>& meetings, uint64_t seed, const std::string& basis) {
+    std::map<std::pair<std::string, std::string>, MeetingPrediction> out;
+    if (meetings.empty()) return out;
+    std::string from = meetings.front().date, to = from;
+    for (const MeetingId& m : meetings) {
+        from = std::min(from, m.date);
+        to = std::max(to, m.date);
+    }
+    std::map<std::pair<std::string, std::string>, bool> wanted;
+    for (const MeetingId& m : meetings) wanted[{m.date, m.place}] = true;
+    Statement s(db_, "SELECT date, place, body FROM predictions WHERE date BETWEEN ?1 AND ?2 AND seed = ?3 AND basis = ?4");
+    const std::string seedText = std::to_string(seed);
+    Statement::Use q = s.use();
+    q.text(1, from).text(2, to).text(3, seedText).text(4, basis);
+    while (q.step()) {
+        std::pair<std::string, std::string> key{std::string(q.bytes(0)), std::string(q.bytes(1))};
+        if (!wanted.count(key)) continue;
+        MeetingPrediction p;
+        if (Deserialize(q.bytes(2), p)) out.emplace(std::move(key), std::move(p));
+    }
+    return out;
+}
+
+void PredictionStore::save(const std::vector<std::pair<MeetingId, const MeetingPrediction*>>& predictions,
+                           uint64_t seed, const std::string& basis) {
+    if (predictions.empty()) return;
+    Statement s(db_,
+                "INSERT INTO predictions (date, place, seed, basis, body) VALUES (?1, ?2, ?3, ?4, ?5) "
+                "ON CONFLICT (date, place, seed) DO UPDATE SET basis = excluded.basis, body = excluded.body");
+    const std::string seedText = std::to_string(seed);
+    db_.exec("BEGIN IMMEDIATE");
+    try {
+        for (const auto& [id, p] : predictions) {
+            const std::string body = Serialize(*p);
+            s.use().text(1, id.date).text(2, id.place).text(3, seedText).text(4, basis).blob(5, body).run();
+        }
+        db_.exec("COMMIT");
+    } catch (...) {
+        db_.rollback();
+        throw;
+    }
+}
+
+}  // namespace zenk::backtest
