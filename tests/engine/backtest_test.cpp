@@ -1,0 +1,255 @@
+// The backtest: totals counted by hand over built results, and, over generated meetings
+// imported into a store, predictions that never see what came after their meeting, the
+// same for every thread count, and kept in the store until what they rest on changes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+
+#include "backtest/backtest.h"
+#include "backtest/history.h"
+#include "backtest/output.h"
+#include "backtest/predictionstore.h"
+#include "folder/appfolder.h"
+#include "jrdb/importer.h"
+#include "jrdb/parse.h"
+#include "store/schema.h"
+#include "store/sqlite.h"
+#include "store/store.h"
+#include "temp_tree.h"
+
+namespace zenk::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace zenk::backtest;
+using results::RaceResult;
+using results::Runner;
+
+// ---- Totals by hand ----
+
+Runner R(int horse, int finish, char irregular = '0', int popularity = 0) {
+    return Runner{horse, finish, irregular, popularity, 0};
+}
+
+RacePicks Picked(int race, int pick, std::vector<std::pair<int, int>> pairs, std::vector<std::pair<int, int>> trials) {
+    return RacePicks{race, RaceStatus::Predicted, pick, std::move(pairs), std::move(trials)};
+}
+
+TEST(BacktestTally, CountsHitsReturnsAndCalibrationAsTheRulesSay) {
+    MeetingPrediction p;
+    p.key = "2501044";
+    p.races = {
+        Picked(1, 3, {{1, 3}, {3, 5}}, {{1, 200}, {3, 500}, {5, 300}}),   // ◎ and the first pair win
+        Picked(2, 2, {{2, 4}, {1, 4}}, {{1, 100}, {2, 600}, {4, 300}}),   // ◎ scratched: refunded
+        Picked(3, 2, {{1, 2}, {2, 3}}, {{1, 400}, {2, 400}, {3, 200}}),   // dead heat for first
+        Picked(4, 1, {{1, 2}}, {{1, 700}, {2, 300}}),                      // no payout record
+        RacePicks{5, RaceStatus::Jump, 0, {}, {}},
+        Picked(6, 1, {{1, 2}}, {{1, 500}, {2, 500}}),                      // no result stored
+    };
+    std::vector<RaceResult> r(5);
+    r[0] = {"05251401", 1, {R(1, 2, '0', 1), R(3, 1), R(5, 3)}, results::Payouts{{{3, 450}}, {{1, 3, 1230}}}, {3}, {1}, {5}, 1};
+    r[1] = {"05251402", 2, {R(1, 1, '0', 1), R(2, 0, '1'), R(4, 2)}, results::Payouts{{{1, 320}}, {{1, 4, 800}}}, {1}, {4}, {}, 1};
+    r[2] = {"05251403", 3, {R(1, 1), R(2, 1), R(3, 3, '0', 1)},
+            results::Payouts{{{1, 150}, {2, 170}}, {{1, 2, 300}}}, {1, 2}, {}, {3}, 3};
+    r[3] = {"05251404", 4, {R(1, 2), R(2, 1, '0', 1)}, std::nullopt, {2}, {1}, {}, 2};
+    r[4] = {"05251405", 5, {R(1, 1, '0', 1), R(2, 2)}, results::Payouts{{{1, 200}}, {}}, {1}, {2}, {}, 1};
+
+    const Backtest b = Tally({{p, r}});
+    const Totals& t = b.totals;
+    EXPECT_EQ(t.races, 4);
+    EXPECT_EQ(t.skippedJump, 1);
+    EXPECT_EQ(t.withoutResults, 1);
+    EXPECT_EQ(t.payoutRaces, 3);
+    EXPECT_DOUBLE_EQ(t.pickWinRate, 2 / 4.0);
+    EXPECT_DOUBLE_EQ(t.pickTop3Rate, 3 / 4.0);
+    EXPECT_DOUBLE_EQ(t.pairWinRate, 3 / 4.0);
+    EXPECT_DOUBLE_EQ(t.pairsWinRate, 1.0);
+    EXPECT_DOUBLE_EQ(t.winReturn, (450 + 100 + 170) / 3.0);
+    EXPECT_DOUBLE_EQ(t.pairsReturn, (1230 + (100 + 800) + 300) / 6.0);
+    EXPECT_DOUBLE_EQ(t.favouriteWinRate, 2 / 4.0);
+    EXPECT_DOUBLE_EQ(t.favouriteReturn, 320 / 3.0);
+    // The runners not scratched: (share, won) 0.2 0, 0.5 1, 0.3 0 | 0.1 1, 0.3 0 | 0.4 1, 0.4 1, 0.2 0 | 0.7 0, 0.3 1.
+    EXPECT_EQ(t.runners, 10);
+    EXPECT_NEAR(t.brier, (0.04 + 0.25 + 0.09 + 0.81 + 0.09 + 0.36 + 0.36 + 0.04 + 0.49 + 0.49) / 10, 1e-12);
+    const double logLoss = -(std::log(0.8) + std::log(0.5) + std::log(0.7) + std::log(0.1) + std::log(0.7) +
+                             std::log(0.4) + std::log(0.4) + std::log(0.8) + std::log(0.3) + std::log(0.3)) / 10;
+    EXPECT_NEAR(t.logLoss, logLoss, 1e-12);
+    struct Case { size_t bucket; double from, to; long count; std::optional<double> observed; };
+    for (auto [i, from, to, count, observed] : std::vector<Case>{{0, 0, 0.05, 0, std::nullopt},
+                                                                {1, 0.05, 0.1, 0, std::nullopt},
+                                                                {2, 0.1, 0.2, 1, 1.0},
+                                                                {3, 0.2, 0.3, 2, 0.0},
+                                                                {4, 0.3, 0.4, 3, 1 / 3.0},
+                                                                {5, 0.4, 0.5, 2, 1.0},
+                                                                {6, 0.5, 0.6, 1, 1.0},
+                                                                {8, 0.7, 0.8, 1, 0.0},
+                                                                {10, 0.9, 1.0, 0, std::nullopt}}) {
+        const Bucket& k = t.buckets.at(i);
+        EXPECT_DOUBLE_EQ(k.from, from) << "bucket " << i;
+        EXPECT_DOUBLE_EQ(k.to, to) << "bucket " << i;
+        EXPECT_EQ(k.count, count) << "bucket " << i;
+        EXPECT_EQ(k.observed().has_value(), observed.has_value()) << "bucket " << i;
+        if (observed && k.observed()) EXPECT_DOUBLE_EQ(*k.observed(), *observed) << "bucket " << i;
+    }
+    EXPECT_EQ(t.buckets.size(), 11u);
+
+    const std::string csv = Csv(b);
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBFkey,race,pick,pick_pct,pairs,first,second,third,pick_won,pick_top3,pair_won,"
+                        "pairs_won,win_payout,pair_payouts,favourite,favourite_won",
+                        0),
+              0u);
+    for (const char* row : {"\r\n2501044,1,3,50,1-3 3-5,3,1,5,true,true,true,true,450,1230,1,false,\r\n",
+                            "\r\n2501044,2,2,60,2-4 1-4,1,4,,false,false,false,true,100,900,1,true,\r\n",
+                            "\r\n2501044,3,2,40,1-2 2-3,1 2,,3,true,true,true,true,170,300,3,false,\r\n",
+                            "\r\n2501044,4,1,70,1-2,2,1,,false,true,true,true,,,2,true,\r\n",
+                            "\r\n2501044,5,,,,1,2,,,,,,,,1,true,jump\r\n"})
+        EXPECT_NE(csv.find(row), std::string::npos) << row << " in\n" << csv;
+    const std::string json = Json(b);
+    for (const char* part : {"\"pick_win_rate\":0.5,", "\"win_return\":240,", "\"pairs_return\":405,",
+                             "{\"from\":0.3,\"to\":0.4,\"count\":3,\"observed\":0.333333}",
+                             "{\"from\":0,\"to\":0.05,\"count\":0,\"observed\":null}", "\"win_payout\":null,"})
+        EXPECT_NE(json.find(part), std::string::npos) << part << " in\n" << json;
+}
+
+// ---- Generated meetings in a store ----
+
+// The synthetic days start on Saturday 2025-01-04: 0104 0105 0111 0112 0118 0119.
+void Generate(const fs::path& dir, int days) {
+    const std::string command = "python3 '" ZENK_JRDBGEN "' --synthetic-days " + std::to_string(days) +
+                                " --seed 7 --out '" + dir.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+void Import(const std::string& folder, const std::vector<std::string>& files) {
+    jrdb::ImportListener quiet;
+    jrdb::ImportSummary s = jrdb::ImportJrdb(AppFolder(folder), files, {}, quiet);
+    ASSERT_TRUE(s.errors.empty());
+}
+
+std::vector<std::string> Files(const fs::path& dir, bool (*keep)(const std::string& name)) {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir))
+        if (keep(e.path().filename().string())) out.push_back(e.path().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// Every meeting counts as one with results, so that every one is predicted and kept.
+std::vector<RaceResult> AnyResult(const MeetingId&) { return {RaceResult{"", 99, {}, {}, {}, {}, {}, 0}}; }
+
+BacktestRun BacktestOf(const std::string& folder, int threads, const ResultsOf& resultsOf = AnyResult) {
+    Store store(AppFolder(folder).storePath());
+    BacktestOptions options;
+    options.seed = 5;
+    options.threads = threads;
+    return RunBacktest(folder, store, options, resultsOf);
+}
+
+// The kept predictions of the meetings on and after `from`, as stored.
+std::map<std::pair<std::string, std::string>, std::string> Kept(const std::string& folder, const std::string& from) {
+    Store store(AppFolder(folder).storePath());
+    std::vector<MeetingId> meetings;
+    for (const MeetingId& m : store.meetings())
+        if (m.date >= from) meetings.push_back(m);
+    PredictionStore kept(AppFolder(folder).storePath());
+    std::map<std::pair<std::string, std::string>, std::string> out;
+    for (auto& [id, p] : kept.load(meetings, 5, PredictionBasis(FallbackKijun(folder, store)))) out[id] = Serialize(p);
+    return out;
+}
+
+class BacktestStore : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        data_ = new TempTree;
+        Generate(data_->path, 6);
+    }
+    static void TearDownTestSuite() { delete data_; }
+    static inline TempTree* data_ = nullptr;
+};
+
+TEST_F(BacktestStore, ResultsOnOrAfterAMeetingNeverChangeItsPrediction) {
+    // Up to the meeting day of 0112: what came before, and that day's programme and forecast.
+    TempTree before, after;
+    Import(before.path.string(), Files(data_->path, [](const std::string& n) {
+        const std::string date = n.substr(3, 6);
+        return date < "250112" || (date == "250112" && n.rfind("SED", 0) != 0 && n.rfind("HJC", 0) != 0);
+    }));
+    Import(after.path.string(), Files(data_->path, [](const std::string&) { return true; }));
+    BacktestOf(before.path.string(), 2);
+    BacktestOf(after.path.string(), 2);
+    const auto a = Kept(before.path.string(), "20250112"), b = Kept(after.path.string(), "20250112");
+    ASSERT_EQ(a.size(), 3u) << "the three meetings of 0112";
+    for (const auto& [id, body] : a) {
+        ASSERT_TRUE(b.count(id)) << id.first << " " << id.second;
+        EXPECT_EQ(body, b.at(id)) << id.first << " " << id.second;
+        EXPECT_NE(body.find(" 0 "), std::string::npos) << "some race predicted: " << body;
+    }
+}
+
+TEST_F(BacktestStore, TheSameForEveryThreadCountAndKeptUntilWhatItRestsOnChanges) {
+    TempTree app;
+    const std::string folder = app.path.string();
+    Import(folder, Files(data_->path, [](const std::string&) { return true; }));
+    const BacktestRun one = BacktestOf(folder, 1);
+    EXPECT_EQ(one.meetings, 18);
+    EXPECT_EQ(one.predictedNow, 18);
+    const auto first = Kept(folder, "");
+    ASSERT_EQ(first.size(), 18u);
+    {
+        Connection db(AppFolder(folder).storePath());
+        db.exec("DELETE FROM predictions");
+    }
+    const BacktestRun two = BacktestOf(folder, 2);
+    EXPECT_EQ(two.predictedNow, 18);
+    EXPECT_EQ(Kept(folder, ""), first) << "-j 2 predicts as -j 1";
+
+    const BacktestRun again = BacktestOf(folder, 2);
+    EXPECT_EQ(again.predictedNow, 0) << "the second backtest only reads";
+    EXPECT_EQ(Json(again.backtest), Json(two.backtest));
+
+    // A result of 0111 corrected: the meetings after it were predicted from it.
+    {
+        Store store(AppFolder(folder).storePath());
+        std::vector<std::string> lines = store.resultLinesOn("05", "20250111");
+        if (lines.empty())
+            for (const MeetingId& m : store.meetings())
+                if (m.date == "20250111" && (lines = store.resultLinesOn(m.place, m.date)).size()) break;
+        ASSERT_FALSE(lines.empty());
+        std::string line = lines.front();
+        line[143] = line[143] == '1' ? '2' : '1';   // its time
+        ASSERT_TRUE(store.put(jrdb::ReadResult(line)));
+    }
+    const BacktestRun changed = BacktestOf(folder, 2);
+    EXPECT_EQ(changed.predictedNow, 9) << "the meetings of 0112, 0118 and 0119";
+    EXPECT_EQ(BacktestOf(folder, 1).predictedNow, 0);
+}
+
+TEST(BacktestSchema, AVersion2StoreGainsThePredictionsAndTheyAreForgottenByEarlierResults) {
+    TempTree app;
+    const std::string path = (app.path / "zenk.db").string();
+    {
+        Connection v2(path);
+        v2.exec(StoreSchemaV1());
+        v2.exec(StoreSchemaV2Step());
+        v2.exec("INSERT INTO races VALUES ('06251101', '20250112', '06', 'BAC'); PRAGMA user_version = 2;");
+    }
+    { Store store(path); }
+    Connection db(path);
+    EXPECT_EQ(db.number("PRAGMA user_version"), 3);
+    EXPECT_EQ(db.number("SELECT count(*) FROM races"), 1);
+    db.exec(R"sql(INSERT INTO predictions VALUES ('20250112', '06', '5', 'b', 'x'), ('20250105', '06', '5', 'b', 'x'),
+                  ('20250119', '06', '5', 'b', 'x');
+                  INSERT INTO results VALUES ('06251101', '01', 'k', '20250111', '06', 'SED');)sql");
+    EXPECT_EQ(db.number("SELECT count(*) FROM predictions"), 1) << "only the one before the result stays";
+    db.exec("INSERT INTO results VALUES ('06251102', '01', 'k', '20250105', '06', 'SED')");
+    EXPECT_EQ(db.number("SELECT count(*) FROM predictions WHERE date = '20250105'"), 1) << "a result of its own day";
+    db.exec("INSERT INTO entries VALUES ('06251101', '02', 'p', 'KYI')");
+    EXPECT_EQ(db.number("SELECT count(*) FROM predictions"), 1);
+    db.exec("INSERT INTO predictions VALUES ('20250112', '06', '5', 'b', 'x'); INSERT INTO entries VALUES ('06251101', '03', 'p', 'KYI')");
+    EXPECT_EQ(db.number("SELECT count(*) FROM predictions WHERE date = '20250112'"), 0) << "its own runners changed";
+}
+
+}  // namespace
+}  // namespace zenk::testing
