@@ -52,6 +52,7 @@ MeetingInput GatherMeeting(Store& store, const MeetingId& id, const History& his
     MeetingInput in;
     in.id = id;
     in.key = jrdb::ArchiveKey(id.date, id.place);
+    const Store::Snapshot reading(store);   // one lock for the meeting's hundreds of reads
     std::vector<jrdb::MeetingRace> races;
     for (const std::string& line : store.programLines(id)) {
         jrdb::MeetingRace race{jrdb::ReadProgram(line), {}};

@@ -123,6 +123,10 @@ void Store::Transaction::commit() {
     open_ = false;
 }
 
+Store::Snapshot::Snapshot(Store& store) : store_(store) { store_.db_.exec("BEGIN"); }
+
+Store::Snapshot::~Snapshot() { store_.db_.rollback(); }
+
 // A put's statements as one change, also when the caller opened no transaction.
 template <class F>
 bool Store::atomically(F&& write) {

@@ -64,6 +64,19 @@ public:
         bool open_ = true;
     };
 
+    // Reads that see one state of the store and take its lock once, for many reads in a
+    // row; nothing may be written meanwhile on this connection.
+    class Snapshot {
+    public:
+        explicit Snapshot(Store& store);
+        ~Snapshot();
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+
+    private:
+        Store& store_;
+    };
+
     // ---- Writing: inserts or replaces the record of the same key; true only when the
     // stored record changed (the same line again writes nothing). A changed race or
     // runner makes its meeting pending; a changed result makes pending every meeting

@@ -23,7 +23,7 @@ extern char** environ;
 
 namespace {
 
-const std::vector<std::string> kCommands = {"predict", "list", "show", "export", "add", "import", "results", "bench"};
+const std::vector<std::string> kCommands = {"predict", "list", "show", "export", "add", "import", "results", "bench", "backtest"};
 
 struct Outcome {
     int status = -1;
