@@ -93,12 +93,13 @@ Backtest Tally(const std::vector<std::pair<MeetingPrediction, std::vector<result
             predicted.insert(picks.raceNo);
             auto it = byRace.find(picks.raceNo);
             const results::RaceResult* result = it == byRace.end() ? nullptr : it->second;
-            if (!result || result->isVoid()) {
+            if (!result || result->runners.empty()) {
                 ++t.withoutResults;
-                t.notes.push_back(RaceName(prediction.key, picks.raceNo) +
-                                  (result ? u": 不成立 (着順なし) のため数えません" : u": 結果がないため数えません"));
+                t.notes.push_back(RaceName(prediction.key, picks.raceNo) + u": 結果がないため数えません");
                 continue;
             }
+            // Run but void (no finisher): counted, every stake refunded.
+            if (result->isVoid()) t.notes.push_back(RaceName(prediction.key, picks.raceNo) + u": 不成立 (返還)");
             RaceRow row = ScoreRace(prediction.key, picks, result);
             if (picks.status == RaceStatus::Jump) ++t.skippedJump;
             if (picks.status == RaceStatus::Coverage) ++t.skippedCoverage;
@@ -137,7 +138,7 @@ Backtest Tally(const std::vector<std::pair<MeetingPrediction, std::vector<result
             out.rows.push_back(std::move(row));
         }
         for (const auto& [raceNo, r] : byRace)
-            if (!predicted.count(raceNo))
+            if (!predicted.count(raceNo) && !r->runners.empty())
                 t.notes.push_back(RaceName(prediction.key, raceNo) + u": 結果はあるが予想の出馬表にないレース");
     }
     auto rate = [](long n, long d) { return d ? double(n) / d : 0.0; };

@@ -49,7 +49,7 @@ struct Bucket {
 struct Totals {
     long races = 0;                    // predicted races with a result
     long skippedJump = 0, skippedCoverage = 0;
-    long withoutResults = 0;           // predicted or not, no result (none stored, or void)
+    long withoutResults = 0;           // predicted or not, no result stored for the race
     long payoutRaces = 0;              // of `races`, those with a payout record
     long pairsStaked = 0;
     double pickWinRate = 0, pickTop3Rate = 0, pairWinRate = 0, pairsWinRate = 0;
