@@ -7,18 +7,13 @@
 #include "folder/appfolder.h"
 #include "folder/names.h"
 #include "jrdb/parse.h"
+#include "input/racecourse.h"
 #include "store/store.h"
 #include "text/numbers.h"
 
 namespace zenk::backtest {
 
 namespace {
-
-int PlaceNumber(std::string_view place) {
-    if (place.size() != 2 || place[0] < '0' || place[0] > '9' || place[1] < '0' || place[1] > '9') return 0;
-    const int n = (place[0] - '0') * 10 + (place[1] - '0');
-    return n >= 1 && n <= 10 ? n : 0;
-}
 
 bool IsWinner(const jrdb::Result& r) {
     return int(Val(r.finish)) == 1 && r.finish.find_first_not_of(' ') != std::string::npos;
@@ -39,7 +34,7 @@ History::History(Store& store, std::string fallbackKijun, const std::vector<std:
     std::set<std::pair<jrdb::DayKey, int>> racesSeen;
     store.forEachResultLine([&](std::string_view line) {
         jrdb::Result r = jrdb::ReadResult(line);
-        const int place = PlaceNumber(r.key.place());
+        const int place = PlaceOfCode(r.key.place());
         if (!place || r.date.size() != 8) return;
         const jrdb::DayKey day{place, r.date};
         const int raceNo = int(Val(r.key.race()));

@@ -10,6 +10,7 @@
 
 #include "backtest/history.h"
 #include "input/racecard.h"
+#include "input/racecourse.h"
 #include "input/referencetables.h"
 #include "input/torikesi.h"
 #include "jrdb/meetingfiles.h"
@@ -23,16 +24,10 @@ namespace zenk::backtest {
 
 namespace {
 
-int PlaceNumber(std::string_view place) {
-    if (place.size() != 2 || place[0] < '0' || place[0] > '9' || place[1] < '0' || place[1] > '9') return 0;
-    const int n = (place[0] - '0') * 10 + (place[1] - '0');
-    return n >= 1 && n <= 10 ? n : 0;
-}
-
 // The meeting's own day as it stood before its first race: its races from the programme
 // and KAB's forecast, never its results.
 jrdb::DayBias OwnDay(Store& store, const MeetingId& id, const std::vector<jrdb::MeetingRace>& races) {
-    jrdb::DayBias day{PlaceNumber(id.place), id.date, {}, "", ""};
+    jrdb::DayBias day{PlaceOfCode(id.place), id.date, {}, "", ""};
     for (const jrdb::MeetingRace& r : races) {
         const jrdb::Program& p = r.program;
         day.races.push_back(jrdb::DayRace{int(Val(p.key.race())), jrdb::RaceSurface(p.surface, p.direction, p.inOut),
@@ -85,14 +80,14 @@ MeetingInput GatherMeeting(Store& store, const MeetingId& id, const History& his
     // The meeting's own day first, then its runners' days, the newest first.
     jrdb::NeedList needs;
     std::vector<jrdb::DayBias> days;
-    if (PlaceNumber(id.place)) {
-        needs.days.push_back({PlaceNumber(id.place), id.date});
+    if (PlaceOfCode(id.place)) {
+        needs.days.push_back({PlaceOfCode(id.place), id.date});
         days.push_back(OwnDay(store, id, races));
     }
     std::set<jrdb::DayKey> past;
     for (const auto& [key, r] : results)
         if (r)
-            if (int place = PlaceNumber(r->key.place())) past.insert({place, r->date});
+            if (int place = PlaceOfCode(r->key.place())) past.insert({place, r->date});
     for (auto it = past.rbegin(); it != past.rend(); ++it) needs.days.push_back(*it);
     std::stable_sort(needs.days.begin() + (days.empty() ? 0 : 1), needs.days.end(),
                      [](const jrdb::DayKey& a, const jrdb::DayKey& b) { return a.date > b.date; });

@@ -15,6 +15,12 @@ std::u16string PlaceName(int code) {
     return std::u16string(kNames.substr(size_t(2 * code - 2), 2));
 }
 
+int PlaceOfCode(std::string_view code) {
+    if (code.size() != 2 || code[0] < '0' || code[0] > '9' || code[1] < '0' || code[1] > '9') return 0;
+    const int n = (code[0] - '0') * 10 + (code[1] - '0');
+    return n >= 1 && n <= 10 ? n : 0;
+}
+
 int PlaceOfKeyDigit(char16_t digit) {
     if (digit == u'0') return 10;
     return digit >= u'1' && digit <= u'9' ? digit - u'0' : 0;

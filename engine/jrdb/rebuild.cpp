@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "input/racecourse.h"
 #include "jrdb/layout.h"
 #include "jrdb/parse.h"
 #include "jrdb/tablebuild.h"
@@ -36,21 +37,13 @@ void Need(std::map<Key, std::string>& newest, Key key, const std::string& by) {
     if (!added && it->second < by) it->second = by;
 }
 
-int PlaceNumber(std::string_view place) {
-    int n = int(Val(place));
-    return place.size() == 2 && place[0] >= '0' && place[0] <= '9' && place[1] >= '0' && place[1] <= '9' && n >= 1 &&
-                   n <= 10
-               ? n
-               : 0;
-}
-
 NeedList CollectNeeds(Store& store, const std::vector<MeetingId>& meetings) {
     std::map<DayKey, std::string> days;
     std::map<CourseKey, std::string> courses;
     for (const MeetingId& m : meetings)
-        if (int place = PlaceNumber(m.place)) Need(days, DayKey{place, m.date}, m.date);
+        if (int place = PlaceOfCode(m.place)) Need(days, DayKey{place, m.date}, m.date);
     auto need = [&](const Store::NeededRun& run) {
-        int place = PlaceNumber(run.place);
+        int place = PlaceOfCode(run.place);
         if (!place || run.track.size() < 3) return;
         const std::string by(run.neededBy);
         Need(days, DayKey{place, std::string(run.date)}, by);
@@ -64,7 +57,7 @@ NeedList CollectNeeds(Store& store, const std::vector<MeetingId>& meetings) {
     store.forEachNeededRun(meetings.size() > kNeedWindow ? meetings[kNeedWindow - 1].date : "", need);
     if (days.size() < kZenkCapacity)
         for (const MeetingId& d : store.resultDays())
-            if (int place = PlaceNumber(d.place)) Need(days, DayKey{place, d.date}, std::string());
+            if (int place = PlaceOfCode(d.place)) Need(days, DayKey{place, d.date}, std::string());
     // Days newest first among equals: a meeting's own day and its latest runs come first.
     std::vector<DayKey> dayOrder = ByNeed(days);
     std::stable_sort(dayOrder.begin(), dayOrder.end(), [&](const DayKey& a, const DayKey& b) {

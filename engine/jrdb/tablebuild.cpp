@@ -36,12 +36,6 @@ std::optional<int> Digits(std::string_view field) {
     return v;
 }
 
-// The racecourse 1..10 of a two-digit code; 0 for the courses of other organisers.
-int PlaceOf(std::string_view code) {
-    std::optional<int> p = Digits(code);
-    return p && code.size() == 2 && *p >= 1 && *p <= 10 ? *p : 0;
-}
-
 // "05" for racecourse 5, as the tables' entries hold it.
 std::u16string PlaceCode(int place) { return (place < 10 ? u"0" : u"") + Str(place); }
 
@@ -252,7 +246,7 @@ std::string BuildZenk(const std::vector<DayBias>& days, const NeedList& needs, s
 }
 
 void KijunBuilder::add(const Result& r) {
-    const int place = PlaceOf(r.key.place());
+    const int place = PlaceOfCode(r.key.place());
     const char surface = RaceSurface(r.surface, r.direction, r.inOut);
     const std::optional<int> finish = Digits(r.finish);
     const std::optional<int> distance = Digits(r.distance);

@@ -91,7 +91,9 @@ TEST(BacktestTally, CountsHitsReturnsAndCalibrationAsTheRulesSay) {
         EXPECT_DOUBLE_EQ(k.to, to) << "bucket " << i;
         EXPECT_EQ(k.count, count) << "bucket " << i;
         EXPECT_EQ(k.observed().has_value(), observed.has_value()) << "bucket " << i;
-        if (observed && k.observed()) EXPECT_DOUBLE_EQ(*k.observed(), *observed) << "bucket " << i;
+        if (observed && k.observed()) {
+            EXPECT_DOUBLE_EQ(*k.observed(), *observed) << "bucket " << i;
+        }
     }
     EXPECT_EQ(t.buckets.size(), 11u);
 
