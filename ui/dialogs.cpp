@@ -78,6 +78,11 @@ QStringList Dialogs::chooseFiles(QWidget* parent, const QString& title, const QS
     return QFileDialog::getOpenFileNames(parent, title, start, filter);
 }
 
+QString Dialogs::chooseSaveFile(QWidget* parent, const QString& title, const QString& suggested,
+                                const QString& filters, QString* filter) {
+    return QFileDialog::getSaveFileName(parent, title, suggested, filters, filter);
+}
+
 bool IsSymbolFamily(const QString& family) {
     const QList<QFontDatabase::WritingSystem> systems = QFontDatabase::writingSystems(family);
     return systems.isEmpty() || systems.contains(QFontDatabase::Symbol) ||

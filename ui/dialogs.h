@@ -62,6 +62,11 @@ public:
     virtual QStringList chooseFiles(QWidget* parent, const QString& title, const QString& start,
                                     const QString& filter);
 
+    // The save-file dialog, suggesting `suggested`; "" when cancelled. `filter`, when given,
+    // holds the filter to start with and comes back as the one the user chose.
+    virtual QString chooseSaveFile(QWidget* parent, const QString& title, const QString& suggested,
+                                   const QString& filters, QString* filter);
+
     // The font dialog, prepared from `font`. True with the choice in `font`; false when
     // the user cancelled, or with `error` set when the dialog could not be shown.
     virtual bool chooseFont(QWidget* parent, QFont& font, QString& error);

@@ -30,6 +30,7 @@
 #include "fonts.h"
 #include "fit.h"
 #include "frmAbout.h"
+#include "frmSeiseki.h"
 #include "folder/paths.h"
 #include "port.h"
 #include "report/reportfiles.h"
@@ -220,6 +221,7 @@ void frmZenk::buildMenus() {
                          &frmZenk::mnuFileImport_Click);
     mnuFileImportFolder = item(mnuFile, "mnuFileImportFolder", QStringLiteral("JRDBデータの取り込み（フォルダー）(&F)..."),
                                &frmZenk::mnuFileImportFolder_Click);
+    mnuFileSeiseki = item(mnuFile, "mnuFileSeiseki", QStringLiteral("成績(&R)..."), &frmZenk::mnuFileSeiseki_Click);
     mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("終了(&X)"));
     mnuExit->setObjectName(QStringLiteral("mnuExit"));
@@ -525,9 +527,15 @@ bool frmZenk::ImportJrdbFiles(const QStringList& inputs) {
     return true;
 }
 
+void frmZenk::mnuFileSeiseki_Click() {
+    frmSeiseki seiseki(this, *dialogs_, folder());
+    dialogs_->showModal(&seiseki);
+}
+
 void frmZenk::setImporting(bool importing) {
     importing_ = importing;
-    for (QAction* a : {mnuFileFolder, mnuFileAdd, mnuFileImport, mnuFileImportFolder}) a->setEnabled(!importing);
+    for (QAction* a : {mnuFileFolder, mnuFileAdd, mnuFileImport, mnuFileImportFolder, mnuFileSeiseki})
+        a->setEnabled(!importing);
     cmdYosou->setEnabled(!importing);
 }
 

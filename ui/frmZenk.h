@@ -122,6 +122,7 @@ public:
     QAction* mnuFileAdd = nullptr;
     QAction* mnuFileImport = nullptr;         // JRDB files and packs
     QAction* mnuFileImportFolder = nullptr;   // a folder of them
+    QAction* mnuFileSeiseki = nullptr;        // the backtest of the stored meetings
     QAction* helpKey = nullptr;       // F1
     QLabel* lblFolder = nullptr;      // the folder in use, in the status bar
     QAction* mnuExit = nullptr;
@@ -156,6 +157,7 @@ public:
     void mnuFileAdd_Click();
     void mnuFileImport_Click();
     void mnuFileImportFolder_Click();
+    void mnuFileSeiseki_Click();
     void mnuPrint_Click();
     void mnuCopy_Click();
     void mnuAllSelect_Click();

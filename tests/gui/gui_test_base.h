@@ -2,9 +2,10 @@
 // that records what the program asked and answers as the test says.
 //
 // What the test has not answered is dismissed as the Escape key would: a question gets its
-// No or Cancel, a notice its OK, a choice -1; the folder, file and font dialogs are
+// No or Cancel, a notice its OK, a choice -1; the folder, file, save and font dialogs are
 // cancelled; a modal dialog is shown and closed at once. A test that needs another answer
-// scripts it (answers, choiceAnswers, folderAnswers, filesAnswer, fontAnswer, onModal).
+// scripts it (answers, choiceAnswers, folderAnswers, filesAnswer, saveAnswers, fontAnswer,
+// onModal).
 #pragma once
 
 #include <QDialog>
@@ -167,6 +168,15 @@ public:
         fileFilter = filter;
         return filesAnswer;
     }
+    QString chooseSaveFile(QWidget*, const QString& title, const QString& suggested, const QString& filters,
+                           QString* filter) override {
+        saves.push_back({title, suggested, filters});
+        if (saveAnswers.empty()) return {};
+        auto [path, chosen] = saveAnswers.front();
+        saveAnswers.pop_front();
+        if (filter && !chosen.isEmpty()) *filter = chosen;
+        return path;
+    }
     bool chooseFont(QWidget*, QFont& font, QString& error) override {
         offeredFont = font;
         if (!fontError.isEmpty()) { error = fontError; return false; }
@@ -216,6 +226,8 @@ public:
     std::deque<int> choiceAnswers;
     std::deque<QString> folderAnswers;
     QStringList filesAnswer;
+    // Save dialogs: the path, and the filter chosen ("" leaves the one offered).
+    std::deque<std::pair<QString, QString>> saveAnswers;
     std::optional<QFont> fontAnswer;
     QString fontError;                              // the font dialog cannot be shown
     std::function<void(QDialog*)> onModal;          // what the user does in a modal dialog
@@ -229,6 +241,10 @@ public:
     std::vector<Choice> choices;
     int folderRequests = 0;
     QString fileFilter;
+    struct SaveRequest {
+        QString title, suggested, filters;
+    };
+    std::vector<SaveRequest> saves;
     QFont offeredFont;
     std::vector<Popup> popups;
     QStringList modals;

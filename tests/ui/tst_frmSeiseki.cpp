@@ -1,0 +1,311 @@
+// ﾌｧｲﾙ → 成績...: the backtest of generated meetings imported into a store, run from the
+// dialog. Its totals are the engine's, its charts are drawn (the diagonal of the
+// calibration among them), the exports land where the save dialog said, and what cannot be
+// counted is refused with a message.
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QMenuBar>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QtTest>
+#include <algorithm>
+#include <cmath>
+
+#include "SeisekiCharts.h"
+#include "backtest/output.h"
+#include "folder/runlock.h"
+#include "frmSeiseki.h"
+#include "frmZenk.h"
+#include "gui_test_base.h"
+#include "widgets.h"
+#include "jrdb/importer.h"
+#include "predict/runstate.h"
+#include "results/raceresult.h"
+#include "store/store.h"
+
+using namespace zenk;
+using namespace zenk::testing;
+
+namespace {
+
+// The synthetic days start on Saturday 2025-01-04: three meetings a day.
+constexpr int kDays = 4;
+const QDate kFirstDay(2025, 1, 4), kLastDay(2025, 1, 12);
+
+// The backtest as zenk-cli backtest runs it, for the figures the dialog must show.
+backtest::BacktestRun EngineBacktest(const AppFolderFixture& app, const backtest::Period& period, uint64_t seed) {
+    Store store(AppFolder(app.folder()).storePath());
+    backtest::BacktestOptions options;
+    options.period = period;
+    options.seed = seed;
+    options.threads = 2;
+    return backtest::RunBacktest(app.folder(), store, options,
+                                 [&](const MeetingId& m) { return results::MeetingResults(store, m); });
+}
+
+QByteArray Read(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Whether a pixel within a pixel of `at` has the colour.
+bool ColourNear(const QImage& image, QPoint at, const QColor& colour) {
+    for (int dx = -1; dx <= 1; ++dx)
+        for (int dy = -1; dy <= 1; ++dy) {
+            const QPoint p = at + QPoint(dx, dy);
+            if (image.rect().contains(p) && image.pixelColor(p).rgb() == colour.rgb()) return true;
+        }
+    return false;
+}
+
+long PixelsLike(const QImage& image, const QColor& colour) {
+    long n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (std::abs(c.red() - colour.red()) + std::abs(c.green() - colour.green()) +
+                    std::abs(c.blue() - colour.blue()) < 30)
+                ++n;
+        }
+    return n;
+}
+
+// Of points along the calibration's diagonal, how many show its colour.
+int DiagonalPoints(const QImage& image, const QRect& area) {
+    const QRectF outer = SeisekiChart::PlotArea(QRectF(area));
+    const double side = std::min(outer.width(), outer.height());
+    int found = 0;
+    for (int i = 1; i < 20; ++i) {
+        const double t = i / 20.0;
+        const QPointF at(outer.left() + t * side, outer.top() + side - t * side);
+        found += ColourNear(image, at.toPoint(), CalibrationChart::kDiagonalColour);
+    }
+    return found;
+}
+
+}  // namespace
+
+class TestFrmSeiseki : public QObject {
+    Q_OBJECT
+
+private:
+    AppFolderFixture app;
+
+private slots:
+    void initTestCase() {
+        QTemporaryDir packs;
+        QVERIFY(packs.isValid());
+        QProcess gen;
+        gen.start(QStringLiteral(ZENK_PYTHON), {QStringLiteral(ZENK_JRDBGEN), QStringLiteral("--synthetic-days"),
+                                               QString::number(kDays), QStringLiteral("--seed"), QStringLiteral("7"),
+                                               QStringLiteral("--out"), packs.path()});
+        QVERIFY(gen.waitForFinished(120000));
+        QCOMPARE(gen.exitCode(), 0);
+        // The sample's tables, as a folder in use has them: the standard times of courses
+        // that four generated days cannot give come from them.
+        for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
+            QVERIFY(QFile::copy(QStringLiteral(ZENK_SAMPLE "/") + QLatin1String(table), app.file(QLatin1String(table))));
+        std::vector<std::string> files;
+        for (const QString& name : QDir(packs.path()).entryList(QDir::Files, QDir::Name))
+            files.push_back(QDir(packs.path()).filePath(name).toStdString());
+        jrdb::ImportListener quiet;
+        const jrdb::ImportSummary summary = jrdb::ImportJrdb(AppFolder(app.folder()), files, {}, quiet);
+        QVERIFY(summary.errors.empty());
+    }
+
+    // The file menu opens the dialog; it starts on every stored meeting, every racecourse, seed 1.
+    void menuOpensTheDialogOnTheWholeStore() {
+        RecordingDialogs dialogs;
+        frmZenk window({app.path(), app.settingsFile(), &dialogs});
+        QAction* item = window.findChild<QAction*>(QStringLiteral("mnuFileSeiseki"));
+        QVERIFY(item);
+        QCOMPARE(item->text(), QStringLiteral("成績(&R)..."));
+        int mnemonics = 0;
+        for (QAction* a : window.mnuFile->actions()) mnemonics += a->text().contains(QStringLiteral("(&R)"));
+        QCOMPARE(mnemonics, 1);
+
+        bool seen = false;
+        dialogs.onModal = [&](QDialog* shown) {
+            auto* form = dynamic_cast<frmSeiseki*>(shown);
+            QVERIFY(form);
+            seen = true;
+            QCOMPARE(form->dtpFrom->date(), kFirstDay);
+            QCOMPARE(form->dtpTo->date(), kLastDay);
+            QCOMPARE(form->spnSeed->value(), 1);
+            for (int code = 1; code <= 10; ++code) {
+                QCheckBox* box = form->chkPlace[size_t(code - 1)];
+                QCOMPARE(box->objectName(), QStringLiteral("chkPlace%1").arg(code, 2, 10, QLatin1Char('0')));
+                QVERIFY(box->isChecked());
+            }
+            QCOMPARE(form->chkPlace[4]->text(), QStringLiteral("東京"));
+            QVERIFY(!form->cmdExportTables->isEnabled());
+        };
+        item->trigger();
+        QVERIFY(seen);
+        QCOMPARE(dialogs.modals, QStringList{QStringLiteral("frmSeiseki")});
+    }
+
+    // The totals table and the charts hold what the engine's backtest counts, for the whole
+    // store and for one racecourse on one day.
+    void totalsAndChartsAreTheEngines_data() {
+        QTest::addColumn<QDate>("from");
+        QTest::addColumn<QDate>("to");
+        QTest::addColumn<QString>("place");   // "" every racecourse
+        QTest::addColumn<int>("seed");
+        QTest::newRow("every meeting") << kFirstDay << kLastDay << QString() << 1;
+        QTest::newRow("one day, one racecourse, seed 4") << QDate(2025, 1, 11) << QDate(2025, 1, 11) << QStringLiteral("04") << 4;
+    }
+    void totalsAndChartsAreTheEngines() {
+        QFETCH(QDate, from);
+        QFETCH(QDate, to);
+        QFETCH(QString, place);
+        QFETCH(int, seed);
+        RecordingDialogs dialogs;
+        frmSeiseki form(nullptr, dialogs, AppFolder(app.folder()));
+        form.show();
+        form.dtpFrom->setDate(from);
+        form.dtpTo->setDate(to);
+        form.spnSeed->setValue(seed);
+        if (!place.isEmpty())
+            for (QCheckBox* box : form.chkPlace) box->setChecked(box->objectName().endsWith(place));
+        QTest::mouseClick(form.cmdRun, Qt::LeftButton);
+        QVERIFY(dialogs.messages.empty());
+        QVERIFY(form.lastRun());
+
+        backtest::Period period{from.toString(QStringLiteral("yyyyMMdd")).toStdString(),
+                                to.toString(QStringLiteral("yyyyMMdd")).toStdString(),
+                                {}};
+        if (!place.isEmpty()) period.places = {place.toStdString()};
+        const backtest::BacktestRun engine = EngineBacktest(app, period, uint64_t(seed));
+        QCOMPARE(engine.predictedNow, 0);   // the dialog kept what it predicted
+        QVERIFY(engine.backtest.totals.races > 0);
+        QCOMPARE(backtest::Json(form.lastRun()->backtest), backtest::Json(engine.backtest));
+
+        const backtest::Totals& t = engine.backtest.totals;
+        struct Figure { int row, column; double value; QString text; };
+        auto pct = [](double f) { return QString::number(f * 100, 'f', 1) + u'%'; };
+        const std::vector<Figure> figures{
+            {frmSeiseki::Races, 0, double(t.races), QString::number(t.races)},
+            {frmSeiseki::WinRate, 0, t.pickWinRate, pct(t.pickWinRate)},
+            {frmSeiseki::WinRate, 1, t.favouriteWinRate, pct(t.favouriteWinRate)},
+            {frmSeiseki::Top3Rate, 0, t.pickTop3Rate, pct(t.pickTop3Rate)},
+            {frmSeiseki::PairRate, 0, t.pairWinRate, pct(t.pairWinRate)},
+            {frmSeiseki::PairsRate, 0, t.pairsWinRate, pct(t.pairsWinRate)},
+            {frmSeiseki::WinReturn, 0, t.winReturn, QString::number(t.winReturn, 'f', 1) + u'%'},
+            {frmSeiseki::WinReturn, 1, t.favouriteReturn, QString::number(t.favouriteReturn, 'f', 1) + u'%'},
+            {frmSeiseki::PairsReturn, 0, t.pairsReturn, QString::number(t.pairsReturn, 'f', 1) + u'%'},
+            {frmSeiseki::Brier, 0, t.brier, QString::number(t.brier, 'f', 4)},
+            {frmSeiseki::LogLoss, 0, t.logLoss, QString::number(t.logLoss, 'f', 4)},
+        };
+        for (const Figure& f : figures) {
+            QTableWidgetItem* item = form.tblTotals->item(f.row, f.column);
+            QCOMPARE(item->data(Qt::UserRole).toDouble(), f.value);
+            QCOMPARE(item->text(), f.text);
+        }
+        QCOMPARE(form.tblTotals->item(frmSeiseki::Top3Rate, 1)->text(), QStringLiteral("—"));
+        QVERIFY(form.txtSummary->toPlainText().startsWith(QString::fromUtf8(backtest::Summary(engine)).left(10)));
+
+        // The cumulative return ends on the totals' returns, one point a meeting day.
+        const std::vector<ReturnPoint>& points = form.chtReturn->points();
+        QVERIFY(!points.empty());
+        QCOMPARE(points.front().date >= from && points.back().date <= to, true);
+        QVERIFY(std::is_sorted(points.begin(), points.end(),
+                               [](const ReturnPoint& a, const ReturnPoint& b) { return a.date < b.date; }));
+        QCOMPARE(points.back().win, t.winReturn);
+        QCOMPARE(points.back().pairs, t.pairsReturn);
+        const QImage returns = form.chtReturn->grab().toImage();
+        QVERIFY(!returns.isNull());
+        QVERIFY(PixelsLike(returns, ReturnChart::kWinColour) > 10);
+        QVERIFY(PixelsLike(returns, ReturnChart::kPairsColour) > 10);
+        QVERIFY(PixelsLike(returns, ReturnChart::kEvenColour) > 10);
+
+        const QImage calibration = form.chtCalibration->grab().toImage();
+        QVERIFY(!calibration.isNull());
+        QVERIFY(DiagonalPoints(calibration, calibration.rect()) >= 15);
+        QVERIFY(PixelsLike(calibration, CalibrationChart::kPointColour) > 10);
+    }
+
+    // Each export is written where the save dialog said, in the engine's own columns; a
+    // cancelled dialog writes nothing.
+    void exportsGoWhereTheSaveDialogSays() {
+        QTemporaryDir out;
+        RecordingDialogs dialogs;
+        frmSeiseki form(nullptr, dialogs, AppFolder(app.folder()));
+        QVERIFY(form.Run());
+        const backtest::Backtest& b = form.lastRun()->backtest;
+        auto path = [&](const char* name) { return QDir(out.path()).filePath(QLatin1String(name)); };
+
+        dialogs.saveAnswers = {{path("races.csv"), frmSeiseki::kCsvRaces},
+                               {path("totals.csv"), frmSeiseki::kCsvTotals},
+                               {path("all.json"), frmSeiseki::kJson},
+                               {QString(), QString()}};
+        for (int i = 0; i < 4; ++i) QTest::mouseClick(form.cmdExportTables, Qt::LeftButton);
+        QCOMPARE(Read(path("races.csv")), QByteArray::fromStdString(backtest::Csv(b)));
+        QVERIFY(Read(path("races.csv")).startsWith("\xEF\xBB\xBFkey,race,pick,pick_pct,pairs,first,"));
+        QCOMPARE(Read(path("all.json")), QByteArray::fromStdString(backtest::Json(b)));
+        QVERIFY(Read(path("totals.csv")).startsWith("\xEF\xBB\xBF"));
+        const QStringList totals = QString::fromUtf8(Read(path("totals.csv")).mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(totals.size(), 1 + frmSeiseki::RowCount);
+        QCOMPARE(totals[0], QStringLiteral("項目,予想（◎・W）,1番人気"));
+        QCOMPARE(totals[1 + frmSeiseki::WinReturn],
+                 QStringLiteral("単勝回収率,%1,%2").arg(form.tblTotals->item(frmSeiseki::WinReturn, 0)->text(),
+                                                   form.tblTotals->item(frmSeiseki::WinReturn, 1)->text()));
+        QCOMPARE(totals[1 + frmSeiseki::Top3Rate], QStringLiteral("3着内率,%1,").arg(form.tblTotals->item(frmSeiseki::Top3Rate, 0)->text()));
+
+        dialogs.saveAnswers = {{path("return.png"), frmSeiseki::kPng}, {path("calibration.pdf"), frmSeiseki::kPdf},
+                               {path("calibration.png"), QString()}};
+        QTest::mouseClick(form.cmdExportReturn, Qt::LeftButton);
+        QTest::mouseClick(form.cmdExportCalibration, Qt::LeftButton);
+        QTest::mouseClick(form.cmdExportCalibration, Qt::LeftButton);
+        QImage png(path("return.png"), "PNG");
+        QCOMPARE(png.size(), QSize(960, 600));
+        QVERIFY(PixelsLike(png, ReturnChart::kWinColour) > 10);
+        const QImage calibration(path("calibration.png"), "PNG");
+        QVERIFY(DiagonalPoints(calibration, calibration.rect()) >= 15);
+        const QByteArray pdf = Read(path("calibration.pdf"));
+        QVERIFY(pdf.startsWith("%PDF"));
+        QVERIFY(pdf.size() > 1000);
+
+        QCOMPARE(dialogs.saves.size(), size_t(7));
+        QVERIFY(dialogs.saves[4].filters.contains(frmSeiseki::kPdf));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 6);
+        QVERIFY(dialogs.messages.empty());
+    }
+
+    // What cannot be counted is said, and nothing is shown.
+    void refusals_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no racecourse") << "places" << QStringLiteral("競馬場を選んでください。");
+        QTest::newRow("period reversed") << "period" << QStringLiteral("開始日が終了日より後になっています。");
+        QTest::newRow("no store") << "store" << QStringLiteral("JRDBデータがまだ取り込まれていません。");
+        QTest::newRow("folder busy") << "busy" << Q(FolderBusyText(AppFolder(app.folder()).path()));
+    }
+    void refusals() {
+        QFETCH(QString, what);
+        QFETCH(QString, message);
+        AppFolderFixture empty;
+        RecordingDialogs dialogs;
+        const std::string folder = what == QLatin1String("store") ? empty.folder() : app.folder();
+        frmSeiseki form(nullptr, dialogs, AppFolder(folder));
+        if (what == QLatin1String("places"))
+            for (QCheckBox* box : form.chkPlace) box->setChecked(false);
+        if (what == QLatin1String("period")) form.dtpFrom->setDate(form.dtpTo->date().addDays(1));
+        std::optional<RunLock> held;
+        if (what == QLatin1String("busy")) held.emplace(folder, std::chrono::milliseconds(0));
+        QVERIFY(!form.Run());
+        QCOMPARE(dialogs.messages.size(), size_t(1));
+        QVERIFY2(dialogs.messages[0].text.startsWith(message), qPrintable(dialogs.messages[0].text));
+        QVERIFY(!form.lastRun());
+        QVERIFY(!form.cmdExportTables->isEnabled());
+        QVERIFY(form.cmdRun->isEnabled());
+        QVERIFY(!QFile::exists(empty.file(QStringLiteral("zenk.db"))));
+    }
+};
+
+QTEST_MAIN(TestFrmSeiseki)
+#include "tst_frmSeiseki.moc"
