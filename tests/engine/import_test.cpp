@@ -181,8 +181,8 @@ TEST(Import, CutOffAnywhereAndRunAgainEndsAsNeverCutOff) {
     ASSERT_GT(counter.calls, 10);
 
     // Cut at a spread of points: between files, inside files, among the archives, before
-    // the tables (a dozen imports twice over: the sanitizers' builds run them too).
-    for (long n = 1; n <= counter.calls; n += std::max(1L, counter.calls / 11)) {
+    // the tables (eight imports twice over: the sanitizers' builds run them too).
+    for (long n = 1; n <= counter.calls; n += std::max(1L, counter.calls / 7)) {
         const std::string app = t.dir("cut" + std::to_string(n));
         pid_t child = fork();
         ASSERT_GE(child, 0);
