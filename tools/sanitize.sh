@@ -25,4 +25,8 @@ export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan.supp:print_suppressions=0"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export QT_QPA_PLATFORM=offscreen
-ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS"
+# The killed-run test times its kills by the run's own steps; instrumented and beside the
+# heaviest tests on two cores it once went past its time limit, so it runs on its own
+# after the others.
+ctest --test-dir "$BUILD" --output-on-failure -j"$JOBS" -E '^KilledRun\.'
+ctest --test-dir "$BUILD" --output-on-failure -R '^KilledRun\.'
