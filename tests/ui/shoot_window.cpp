@@ -2,6 +2,11 @@
 // windows are made as zenk makes them, on the given application folder.
 //
 //   shoot_window --app-folder DIR --out DIR [--suffix -2x]
+//   shoot_window --app-folder DIR --out DIR --seiseki
+//
+// With --seiseki, only the 成績 dialog after its 集計 over the whole store (seiseki.png) and
+// its two charts on their own (seiseki-return.png, seiseki-calibration.png): the folder
+// must hold imported JRDB data.
 //
 // Besides: the prediction and scratch dialogs, the first-start message of a folder without
 // its tables (first-start.png) and the deletion question (delete-question.png), in the
@@ -19,6 +24,8 @@
 #include "folder/appfolder.h"
 #include "dialogs.h"
 #include "frmAbout.h"
+#include "frmSeiseki.h"
+#include "SeisekiCharts.h"
 #include "frmTORIKESI.h"
 #include "frmYosou.h"
 #include "frmZenk.h"
@@ -79,7 +86,9 @@ int main(int argc, char** argv) {
     QCommandLineOption suffixOption(QStringLiteral("suffix"), QStringLiteral("added to every file name"), QStringLiteral("TEXT"));
     parser.addOption(appFolder);
     parser.addOption(out);
+    QCommandLineOption seiseki(QStringLiteral("seiseki"), QStringLiteral("only the 成績 dialog and its charts"));
     parser.addOption(suffixOption);
+    parser.addOption(seiseki);
     parser.process(app);
     QDir outDir(parser.value(out));
     const QString suffix = parser.value(suffixOption);
@@ -91,6 +100,16 @@ int main(int argc, char** argv) {
     ShootingDialogs dialogs;
     dialogs.out = outDir;
     dialogs.suffix = suffix;
+    if (parser.isSet(seiseki)) {
+        zenk::frmSeiseki form(nullptr, dialogs, zenk::AppFolder(parser.value(appFolder).toStdString()));
+        form.resize(1000, 760);
+        form.show();
+        if (!QTest::qWaitForWindowExposed(&form) || !form.Run()) return 1;
+        bool ok = Save(&form, name("seiseki"));
+        ok = form.chtReturn->grab().save(name("seiseki-return")) && ok;
+        ok = form.chtCalibration->grab().save(name("seiseki-calibration")) && ok;
+        return ok && dialogs.ok ? 0 : 1;
+    }
     zenk::frmZenk window({parser.value(appFolder), settings.filePath(QStringLiteral("zenk.ini")), &dialogs});
     dialogs.setHelpFolders({QFileInfo(QStringLiteral(ZENK_HELP_FILE)).path()});
     if (!window.Form_Load()) return 1;
