@@ -60,6 +60,7 @@ KZA (the jockeys, with the first date).
 import argparse
 import datetime
 import json
+import math
 import os
 import random
 import sys
@@ -276,7 +277,12 @@ def invented_name(rng, lo, hi):
 def synthetic(days, seed):
     """Meeting days (Saturdays and Sundays from the first Saturday of 2025): three
     racecourses × 12 races × 8-18 runners; the runners' previous runs are their earlier
-    generated results."""
+    generated results.
+
+    Each horse has a hidden ability; a race is won by ability plus luck, so past times say
+    something about the next run. The market sees the abilities through its own noise:
+    popularity ranks its estimate, and the odds and the 単勝 payout follow from it with
+    the usual take, so the favourite wins often but not always."""
     rng = random.Random(seed)
     jockeys = [{"code": "%05d" % (i + 1 if i < 60 else 10000 + i), "name": invented_name(rng, 3, 6)}
                for i in range(80)]
@@ -305,18 +311,30 @@ def synthetic(days, seed):
                 n = rng.randint(8, 18)
                 runners = []
                 while len(resting) < n or rng.random() < 0.3:
-                    horses.append({"pedigree": "%08d" % (20000000 + len(horses)), "name": invented_name(rng, 4, 9)})
+                    horses.append({"pedigree": "%08d" % (20000000 + len(horses)), "name": invented_name(rng, 4, 9),
+                                   "ability": rng.gauss(0, 1)})
                     resting.append(horses[-1])
                 field = [resting.pop() for _ in range(n)]
-                order = list(range(1, n + 1))
-                rng.shuffle(order)
+                # Finishing order by ability and luck; the market's view by ability and its own noise.
+                performance = [h["ability"] + rng.gauss(0, 1.0) for h in field]
+                ranked = sorted(range(n), key=lambda i: -performance[i])
+                order = [0] * n
+                for place_, i in enumerate(ranked):
+                    order[i] = place_ + 1
+                estimate = [h["ability"] + rng.gauss(0, 0.5) for h in field]
+                by_market = sorted(range(n), key=lambda i: -estimate[i])
+                popularity = [0] * n
+                for rank, i in enumerate(by_market):
+                    popularity[i] = rank + 1
+                weights = [math.exp(1.6 * e) for e in estimate]
+                odds = [max(1.1, round(0.8 * sum(weights) / w, 1)) for w in weights]
                 for i, horse in enumerate(field):
                     tenths = base + order[i] * 3 + rng.randint(0, 5)
                     runners.append({"horse_no": i + 1, "pedigree": horse["pedigree"], "name": horse["name"],
                                     "weight": rng.choice([540, 550, 560, 570, 580]),
                                     "jockey": rng.choice(jockeys)["code"], "finish": order[i], "irregular": 0,
                                     "time": "%d%03d" % (tenths // 600, tenths % 600),
-                                    "odds": "%.1f" % rng.uniform(1.2, 150.0), "popularity": order[i],
+                                    "odds": "%.1f" % min(odds[i], 999.9), "popularity": popularity[i],
                                     "previous": history.get(horse["pedigree"], [])[:5]})
                 bias = rng.choice(["", str(rng.randint(-15, 15))])
                 race = {"number": no, "name": invented_name(rng, 3, 10) + "トクベツ" if no >= 9 else "",
@@ -325,7 +343,7 @@ def synthetic(days, seed):
                         "condition": rng.choice(["A3", "05", "10", "16", "OP"]), "grade": rng.choice("   5"),
                         "post_time": "%02d%02d" % (10 + no // 2, (no % 2) * 30), "track_bias": bias,
                         "results": True, "runners": runners,
-                        "payouts": {"win": [[order.index(1) + 1, rng.randint(110, 9000)]]}}
+                        "payouts": {"win": [[order.index(1) + 1, int(round(odds[order.index(1)] * 10)) * 10]]}}
                 m["races"].append(race)
                 for h in runners:   # this run becomes the newest previous run
                     today.append((h["pedigree"], {

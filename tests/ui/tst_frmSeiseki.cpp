@@ -157,7 +157,7 @@ private slots:
         QTest::addColumn<QString>("place");   // "" every racecourse
         QTest::addColumn<int>("seed");
         QTest::newRow("every meeting") << kFirstDay << kLastDay << QString() << 1;
-        QTest::newRow("one day, one racecourse, seed 4") << QDate(2025, 1, 11) << QDate(2025, 1, 11) << QStringLiteral("04") << 4;
+        QTest::newRow("one day, one racecourse, seed 4") << QDate(2025, 1, 11) << QDate(2025, 1, 11) << QStringLiteral("07") << 4;
     }
     void totalsAndChartsAreTheEngines() {
         QFETCH(QDate, from);
