@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "MarkColours.h"
+#include "RaceChartResults.h"
 #include "widgets.h"
 
 namespace zenk {
@@ -17,6 +18,9 @@ const QColor kDirt(0x8C, 0x51, 0x0A);       // brown, squares
 const QColor kRange(0xC8, 0xC8, 0xC8);
 const QColor kWinBar(0x00, 0x72, 0xB2);
 const QColor kPairBar(0x56, 0xB4, 0xE9);
+const QColor kHit(0xD5, 0x5E, 0x00);        // vermillion, as ◎
+const QColor kRefund(0x80, 0x80, 0x80);
+
 
 }  // namespace
 
@@ -42,13 +46,16 @@ ChartRace MakeChartRace(const ReportRace& race) {
         c.runners.push_back(row);
     }
     for (const ReportWinPick& w : race.win)
-        if (w.horse > 0 && w.pct > 0) c.win.push_back({QString::number(w.horse), w.pct});
+        if (w.horse > 0 && w.pct > 0) c.win.push_back({QString::number(w.horse), w.pct, {}, false});
     for (const ReportPairPick& p : race.pairs)
-        if (p.present) c.pairs.push_back({QStringLiteral("%1-%2").arg(p.first).arg(p.second), p.pct});
+        if (p.present) c.pairs.push_back({QStringLiteral("%1-%2").arg(p.first).arg(p.second), p.pct, {}, false});
     return c;
 }
 
 // ---- Canvas ------------------------------------------------------------------------------
+
+// Pale yellow: the row still reads, the dots and bars keep their colours on it.
+const QColor RaceChartCanvas::kWinnerRow(0xFF, 0xEE, 0xA8);
 
 RaceChartCanvas::RaceChartCanvas(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("raceChartCanvas"));
@@ -103,7 +110,9 @@ void RaceChartCanvas::paintEvent(QPaintEvent*) {
     const QFontMetrics fm(font());
     const int line = fm.height();
     const int n = int(race_->runners.size());
-    const int picksHeight = line * (1 + int(std::max<size_t>(3, race_->pairs.size()))) + 6;
+    const bool results = race_->hasResults;
+    const int picksHeight =
+        line * (1 + int(std::max<size_t>(3, race_->pairs.size())) + (race_->resultLine.isEmpty() ? 0 : 1)) + 6;
     // Title, legend and the axis labels above the rows.
     const int top = line * 3;
     // Rows share what is left above the picks, no smaller than the text.
@@ -123,7 +132,9 @@ void RaceChartCanvas::paintEvent(QPaintEvent*) {
     if (lo > hi) { lo = 0; hi = 100; }
     lo -= 5;
     hi += 5;
-    const int labelWidth = fm.horizontalAdvance(QStringLiteral("18 ＷＷＷＷＷＷＷＷＷ ◎1 "));
+    // Number, name and mark; with results, the place after the mark.
+    const int markEnd = fm.horizontalAdvance(QStringLiteral("18 ＷＷＷＷＷＷＷＷＷ ◎1 "));
+    const int labelWidth = markEnd + (results ? fm.horizontalAdvance(QStringLiteral("18着 ")) : 0);
     const int left = labelWidth + 8, right = width() - 12;
     auto x = [&](double v) { return left + (v - lo) * (right - left) / double(hi - lo); };
 
@@ -133,16 +144,23 @@ void RaceChartCanvas::paintEvent(QPaintEvent*) {
         p.drawLine(QPointF(x(tick), y - 2), QPointF(x(tick), y + n * rowHeight));
         p.drawText(QPointF(x(tick) - fm.horizontalAdvance(QString::number(tick)) / 2.0, y - 4), QString::number(tick));
     }
+    rowRects_.clear();
     for (const ChartRunner& r : race_->runners) {
         const int mid = y + rowHeight / 2;
+        rowRects_.push_back(QRect(0, y, width(), rowHeight));
+        if (r.winner) p.fillRect(rowRects_.back(), kWinnerRow);
         const QString label = QStringLiteral("%1 %2").arg(r.horse, 2).arg(r.name);
         p.setPen(Qt::black);
         p.drawText(QPointF(4, mid + fm.ascent() / 2.0 - 1), label);
         if (!r.mark.isEmpty()) {
             QColor colour = MarkColour(r.markKind);
             p.setPen(colour.isValid() ? colour : QColor(Qt::black));
-            p.drawText(QPointF(labelWidth - fm.horizontalAdvance(QStringLiteral("◎1 ")), mid + fm.ascent() / 2.0 - 1),
+            p.drawText(QPointF(markEnd - fm.horizontalAdvance(QStringLiteral("◎1 ")), mid + fm.ascent() / 2.0 - 1),
                        r.mark);
+        }
+        if (!r.finish.isEmpty()) {
+            p.setPen(r.finish.endsWith(QStringLiteral("着")) ? QColor(Qt::black) : kRefund);
+            p.drawText(QPointF(markEnd, mid + fm.ascent() / 2.0 - 1), r.finish);
         }
         if (r.low || r.high) {
             p.setPen(Qt::NoPen);
@@ -163,19 +181,30 @@ void RaceChartCanvas::paintEvent(QPaintEvent*) {
         y += rowHeight;
     }
 
-    // The picks: win picks on the left, pair picks on the right, bars scaled to 100 %.
+    // The picks: win picks on the left, pair picks on the right, bars scaled to 100 %;
+    // with results, the finishing order above them and each W-line pick's outcome beside it.
     y += 6;
+    if (!race_->resultLine.isEmpty()) {
+        p.setPen(Qt::black);
+        p.drawText(QPointF(4, y + fm.ascent()), race_->resultLine);
+        y += line;
+    }
     const int half = width() / 2;
     auto picks = [&](const QString& caption, const std::vector<ChartPick>& list, int x0, int x1, const QColor& colour) {
         p.setPen(Qt::black);
         p.drawText(QPointF(x0, y + fm.ascent()), caption);
-        const int textWidth = fm.horizontalAdvance(QStringLiteral("18-18 99.9% "));
+        const int pctWidth = fm.horizontalAdvance(QStringLiteral("18-18 99.9% "));
+        const int textWidth = pctWidth + (results ? fm.horizontalAdvance(QStringLiteral("返還 99,999円 ")) : 0);
         int row = 1;
         for (const ChartPick& pick : list) {
             const int top = y + row * line;
             const QString text = QStringLiteral("%1 %2%").arg(pick.label, 5).arg(pick.pct, 4, 'f', 1);
             p.setPen(Qt::black);
             p.drawText(QPointF(x0, top + fm.ascent()), text);
+            if (!pick.outcome.isEmpty()) {
+                p.setPen(pick.hit ? kHit : kRefund);
+                p.drawText(QPointF(x0 + pctWidth, top + fm.ascent()), pick.outcome);
+            }
             p.setPen(Qt::NoPen);
             p.setBrush(colour);
             const double span = std::max(0, x1 - x0 - textWidth - 8);
@@ -206,13 +235,18 @@ RaceChart::RaceChart(QWidget* parent) : QWidget(parent) {
     connect(cboRace, &QComboBox::currentIndexChanged, this, [this](int i) { select(i); });
 }
 
-void RaceChart::setMeeting(const ReportMeeting& meeting) {
+void RaceChart::setMeeting(const ReportMeeting& meeting, const results::MeetingTable* results) {
     const int keep = currentRace();
     races_.clear();
     numbers_.clear();
     for (const ReportRace& r : meeting.races) {
         races_.push_back(MakeChartRace(r));
         numbers_.push_back(r.raceNo);
+        if (!results) continue;
+        const results::ResultRow* row = nullptr;
+        for (const results::ResultRow& candidate : results->rows)
+            if (candidate.result.raceNo == r.raceNo) row = &candidate;
+        AddResults(races_.back(), row);
     }
     canvas->setRace(nullptr);
     QSignalBlocker block(cboRace);
@@ -272,8 +306,13 @@ void RaceChart::keyPressEvent(QKeyEvent* e) {
 
 namespace zenk {
 
-RaceChartPane::RaceChartPane(QPlainTextEdit* kPane, QListWidget* list, std::function<const ZenkFile*()> selected)
-    : QObject(kPane), kPane_(kPane), kViewport_(kPane->viewport()), selected_(std::move(selected)) {
+RaceChartPane::RaceChartPane(QPlainTextEdit* kPane, QListWidget* list, std::function<const ZenkFile*()> selected,
+                             std::function<AppFolder()> folder)
+    : QObject(kPane),
+      kPane_(kPane),
+      kViewport_(kPane->viewport()),
+      selected_(std::move(selected)),
+      folder_(std::move(folder)) {
     setObjectName(QStringLiteral("raceChartPane"));
     chart = new RaceChart(kPane->parentWidget());
     chart->hide();
@@ -314,7 +353,13 @@ void RaceChartPane::reload() {
     ReportReadResult read;
     if (entry) read = ReadReports(*entry);
     // A meeting whose reports do not read shows no chart rather than part of one.
-    chart->setMeeting(read.ok() ? read.meeting : ReportMeeting{});
+    if (!entry || !read.ok()) {
+        chart->setMeeting(ReportMeeting{});
+        return;
+    }
+    // One meeting's results are a few dozen rows: read as the meeting is chosen.
+    const std::optional<results::MeetingTable> results = ReadChartResults(folder_(), entry->name, read.meeting);
+    chart->setMeeting(read.meeting, results ? &*results : nullptr);
 }
 
 int RaceChartPane::HeadingRace(const QString& line) {

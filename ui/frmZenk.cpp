@@ -251,7 +251,7 @@ void frmZenk::buildMenus() {
     });
     exportActions->colourMarks = [this] { return mnuColourMarks->isChecked(); };
     // The race chart over the K pane, for the selected meeting.
-    raceChart = new RaceChartPane(txtK, lstFiles, [this] { return SelectedMeeting(); });
+    raceChart = new RaceChartPane(txtK, lstFiles, [this] { return SelectedMeeting(); }, [this] { return folder(); });
     raceChart->addTo(mnuEdit);
 
     mnuHelp = menu(menuBar()->addMenu(QStringLiteral("ﾍﾙﾌﾟ(&H)")), "mnuHelp");

@@ -1,6 +1,11 @@
 // The race chart and the coloured marks of the K pane, on a meeting the engine predicted
-// from the sample data.
+// from the sample data; and the results beside the chart, from generated meetings imported
+// into the folder's store.
 #include <QClipboard>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -8,8 +13,10 @@
 #include "MarkColours.h"
 #include "RaceChart.h"
 #include "frmZenk.h"
+#include "jrdb/importer.h"
 #include "predict/run.h"
 #include "gui_test_base.h"
+#include "store/sqlite.h"
 
 using namespace zenk;
 using namespace zenk::testing;
@@ -39,6 +46,90 @@ QStringList RaceBlock(const QString& k, int raceNo) {
     return {};
 }
 
+#ifdef ZENK_JRDBGEN
+// A race of eight runners whose past runs rank them by number, so that the prediction
+// makes 1 its ◎ and 1-2 its first pair. With results, each finishes in the order of its
+// number among those that run; `irregular` gives the 異常区分 of some (1 取消, 2 除外,
+// 3 中止). The payouts: 単勝 450 yen and 馬連 1230 yen for whichever horses won.
+QJsonObject Race(int no, bool results, std::map<int, int> irregular, int win, std::pair<int, int> quinella) {
+    QJsonArray runners;
+    int place = 0;
+    for (int h = 1; h <= 8; ++h) {
+        QJsonArray previous;
+        for (int k = 1; k <= 3; ++k)
+            previous.append(QJsonObject{
+                {"place", "06"}, {"date", QStringLiteral("2025122%1").arg(k)}, {"kai", "5"}, {"nichi", QString::number(k)},
+                {"race", QStringLiteral("%1").arg(no, 2, 10, QChar(u'0'))}, {"horse_no", h}, {"distance", "1800"},
+                {"surface", "2"}, {"finish", (h + k) % 8 + 1}, {"irregular", 0},
+                {"time", QStringLiteral("1%1").arg(530 + h * 3 + k)}, {"weight", 560}, {"track_bias", "0"}});
+        const int irr = irregular.count(h) ? irregular[h] : 0;
+        runners.append(QJsonObject{
+            {"horse_no", h}, {"pedigree", QStringLiteral("2301%1%2").arg(no, 2, 10, QChar(u'0')).arg(h, 2, 10, QChar(u'0'))},
+            {"name", QStringLiteral("ウマ%1%2").arg(no).arg(h)}, {"jockey", "01001"},
+            {"finish", irr == 1 || irr == 2 || irr == 3 ? 0 : ++place}, {"irregular", irr},
+            {"time", QStringLiteral("1%1").arg(530 + h)}, {"odds", QString::number(h * 2.5, 'f', 1)},
+            {"popularity", h}, {"previous", previous}});
+    }
+    return QJsonObject{{"number", no}, {"distance", 1800}, {"surface", "2"}, {"results", results},
+                       {"payouts", QJsonObject{{"win", QJsonArray{QJsonArray{win, 450}}},
+                                               {"quinella", QJsonArray{QJsonArray{quinella.first, quinella.second, 1230}}}}},
+                       {"runners", runners}};
+}
+
+// Two meetings of 3 January 2026 imported into the folder's store and predicted: 中山
+// (2601036) with results for races 1 (5 取消, 8 中止; ◎ and its pair win) and 2 (◎ 除外:
+// refunded), none for race 3; 東京 (2601035) without any results.
+void ImportAndPredict(const AppFolderFixture& app) {
+    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
+        QVERIFY(QFile::copy(QStringLiteral(ZENK_SAMPLE "/") + QLatin1String(table), app.file(QLatin1String(table))));
+    const QJsonObject nakayama{{"date", "20260103"}, {"place", "06"},
+                               {"races", QJsonArray{Race(1, true, {{5, 1}, {8, 3}}, 1, {1, 2}),
+                                                    Race(2, true, {{1, 2}}, 2, {2, 3}), Race(3, false, {}, 1, {1, 2})}}};
+    const QJsonObject tokyo{{"date", "20260103"}, {"place", "05"}, {"races", QJsonArray{Race(1, false, {}, 1, {1, 2})}}};
+    const QJsonObject description{
+        {"meetings", QJsonArray{nakayama, tokyo}},
+        {"jockeys", QJsonArray{QJsonObject{{"code", "01001"}, {"name", "ヤマダタロウ"}, {"short", "ヤマダ"}}}}};
+    QTemporaryDir files;
+    QVERIFY(files.isValid());
+    QFile json(files.filePath(QStringLiteral("meetings.json")));
+    QVERIFY(json.open(QIODevice::WriteOnly));
+    json.write(QJsonDocument(description).toJson());
+    json.close();
+    const QString out = files.filePath(QStringLiteral("jrdb"));
+    QProcess gen;
+    gen.start(QStringLiteral(ZENK_PYTHON), {QStringLiteral(ZENK_JRDBGEN), json.fileName(), QStringLiteral("--out"), out});
+    QVERIFY(gen.waitForFinished(60000));
+    QVERIFY2(gen.exitCode() == 0, gen.readAllStandardError().constData());
+    std::vector<std::string> paths;
+    for (const QString& name : QDir(out).entryList(QDir::Files, QDir::Name))
+        paths.push_back(QDir(out).filePath(name).toStdString());
+    jrdb::ImportListener quiet;
+    QVERIFY(jrdb::ImportJrdb(AppFolder(app.folder()), paths, {}, quiet).errors.empty());
+    for (const char16_t* key : {u"2601036", u"2601035"}) {
+        RunState state;
+        SilentHost host;
+        RunOptions options;
+        options.seed = 3;
+        QCOMPARE(RunPrediction(state, app.path().toStdString(), key, host, {}, options).outcome, RunOutcome::Done);
+    }
+}
+
+// Shows the meeting of this list row in the chart, on race `raceNo`.
+const ChartRace* ShowMeeting(frmZenk& form, int row, int raceNo) {
+    form.lstFiles->setCurrentRow(row);
+    form.raceChart->setShown(false);
+    form.raceChart->setShown(true);
+    return form.raceChart->chart->showRace(raceNo) ? form.raceChart->chart->chartRace() : nullptr;
+}
+
+int PixelsOf(const QImage& image, const QRect& area, const QColor& colour) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) n += image.pixelColor(x, y) == colour;
+    return n;
+}
+#endif
+
 }  // namespace
 
 class tst_RaceChart : public QObject {
@@ -50,6 +141,8 @@ private slots:
     void chartCoversThePaneBeneath();
     void legendNamesTheShapes();
     void marksInColourKeepThePlainText();
+    void resultsStandBesideTheMarks();
+    void storeThatCannotBeReadShowsNoResults();
 };
 
 // Every number the chart draws for race 11 stands in the K report's block of race 11.
@@ -278,6 +371,133 @@ void tst_RaceChart::marksInColourKeepThePlainText() {
     QTextBlock block = again.form.txtK->document()->begin();
     while (block.isValid() && !block.text().contains(u'◎')) block = block.next();
     QVERIFY(block.layout()->formats().isEmpty());
+}
+
+// The store holds the results of 2601036: places beside the marks, the winner's row
+// highlighted, and what ◎ and the pairs paid; a race without results says so, and a
+// meeting without any is drawn exactly as without a store.
+void tst_RaceChart::resultsStandBesideTheMarks() {
+#ifndef ZENK_JRDBGEN
+    QSKIP("needs Python for the JRDB generator");
+#else
+    AppFolderFixture app;
+    ImportAndPredict(app);
+    if (QTest::currentTestFailed()) return;
+    RecordingDialogs d;
+    Window w(app, d);
+    QCOMPARE(w.form.lstFiles->item(0)->text(), QStringLiteral("2601036 - 中山"));
+    const QString k = w.form.txtK->toPlainText();
+
+    struct Case {
+        int race;
+        std::map<int, QString> places;   // horse -> place shown
+        int winner;
+        QString resultLine, pickOutcome, pairOutcome;
+        bool hit;
+    };
+    const std::vector<Case> cases{
+        {1, {{1, "1着"}, {2, "2着"}, {3, "3着"}, {4, "4着"}, {5, "取消"}, {7, "6着"}, {8, "中止"}}, 1,
+         "成績  1着 1  2着 2  3着 3", "的中 450円", "的中 1,230円", true},
+        {2, {{1, "除外"}, {2, "1着"}, {3, "2着"}, {8, "7着"}}, 2, "成績  1着 2  2着 3  3着 4", "返還 100円",
+         "返還 100円", false},
+        {3, {{1, ""}, {2, ""}}, 0, "成績なし", "", "", false},
+    };
+    for (const Case& c : cases) {
+        const ChartRace* race = ShowMeeting(w.form, 0, c.race);
+        QVERIFY(race);
+        QVERIFY(race->hasResults);
+        QCOMPARE(race->resultLine, c.resultLine);
+        // The picks are the prediction's: ◎ 1 and the pair 1-2 first.
+        QVERIFY(!race->win.empty() && !race->pairs.empty());
+        QCOMPARE(race->win.front().label, QStringLiteral("1"));
+        QCOMPARE(race->pairs.front().label, QStringLiteral("1-2"));
+        QCOMPARE(race->win.front().outcome, c.pickOutcome);
+        QCOMPARE(race->pairs.front().outcome, c.pairOutcome);
+        QCOMPARE(race->win.front().hit, c.hit);
+        QCOMPARE(race->pairs.front().hit, c.hit);
+        for (size_t i = 1; i < race->win.size(); ++i) QVERIFY(race->win[i].outcome.isEmpty());
+
+        RaceChartCanvas* canvas = w.form.raceChart->chart->canvas;
+        const QImage image = canvas->grab().toImage();
+        for (int i = 0; i < int(race->runners.size()); ++i) {
+            const ChartRunner& r = race->runners[size_t(i)];
+            if (c.places.count(r.horse)) QCOMPARE(r.finish, c.places.at(r.horse));
+            QCOMPARE(r.winner, r.horse == c.winner);
+            const QRect row = canvas->rowRect(i);
+            QVERIFY(!row.isEmpty());
+            const int highlighted = PixelsOf(image, row, RaceChartCanvas::kWinnerRow);
+            QVERIFY2(r.winner ? highlighted > row.width() : highlighted == 0,
+                     qPrintable(QStringLiteral("race %1 horse %2: %3 highlighted pixels").arg(c.race).arg(r.horse).arg(highlighted)));
+        }
+        if (c.race == 1 && qEnvironmentVariableIsSet("ZENK_RESULTS_SHOT")) image.save(qEnvironmentVariable("ZENK_RESULTS_SHOT"));
+    }
+    // The K report stays as it was printed.
+    QCOMPARE(w.form.txtK->toPlainText(), k);
+
+    // 2601035 is in the store without results: the chart is the reports' alone.
+    QCOMPARE(w.form.lstFiles->item(1)->text(), QStringLiteral("2601035 - 東京"));
+    const ChartRace* race = ShowMeeting(w.form, 1, 1);
+    QVERIFY(race);
+    QVERIFY(!race->hasResults);
+    QVERIFY(race->resultLine.isEmpty());
+    for (const ChartRunner& r : race->runners) QVERIFY(r.finish.isEmpty() && !r.winner);
+    for (const ChartPick& p : race->win) QVERIFY(p.outcome.isEmpty());
+    const QImage shown = w.form.raceChart->chart->canvas->grab().toImage();
+    ReportReadResult read = ReadReports(*w.form.SelectedMeeting());
+    QVERIFY(read.ok());
+    w.form.raceChart->chart->setMeeting(read.meeting);
+    QCOMPARE(w.form.raceChart->chart->canvas->grab().toImage(), shown);
+    QVERIFY(d.messages.empty());
+#endif
+}
+
+// A store the window cannot read now, or at all, gives a chart without results and no
+// message; one in the middle of an import's write still gives the results committed.
+void tst_RaceChart::storeThatCannotBeReadShowsNoResults() {
+#ifndef ZENK_JRDBGEN
+    QSKIP("needs Python for the JRDB generator");
+#else
+    AppFolderFixture app;
+    ImportAndPredict(app);
+    if (QTest::currentTestFailed()) return;
+    const std::string db = AppFolder(app.folder()).storePath();
+    RecordingDialogs d;
+    Window w(app, d);
+    {
+        // An import holding the write lock with a file's records half written.
+        Connection writer(db);
+        writer.exec("BEGIN IMMEDIATE; DELETE FROM payouts; DELETE FROM results;");
+        const ChartRace* race = ShowMeeting(w.form, 0, 1);
+        QVERIFY(race && race->hasResults);
+        QCOMPARE(race->win.front().outcome, QStringLiteral("的中 450円"));
+        writer.rollback();
+    }
+    struct Case {
+        const char* what;
+        std::function<void()> spoil;
+    };
+    const std::vector<Case> cases{
+        {"made by a newer zenk", [&] { Connection(db).exec("PRAGMA user_version = 99"); }},
+        {"not a database",
+         [&] {
+             for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(QString::fromStdString(db + suffix));
+             QFile f(QString::fromStdString(db));
+             QVERIFY(f.open(QIODevice::WriteOnly));
+             f.write(QByteArray(8192, 'x'));
+         }},
+        {"gone", [&] { QVERIFY(QFile::remove(QString::fromStdString(db))); }},
+    };
+    for (const Case& c : cases) {
+        c.spoil();
+        const ChartRace* race = ShowMeeting(w.form, 0, 1);
+        QVERIFY2(race, c.what);
+        QVERIFY2(!race->hasResults && race->resultLine.isEmpty(), c.what);
+        QVERIFY2(race->win.front().outcome.isEmpty(), c.what);
+        QVERIFY2(d.messages.empty(), c.what);
+    }
+    // Reading never makes a store.
+    QVERIFY(!QFile::exists(QString::fromStdString(db)));
+#endif
 }
 
 QTEST_MAIN(tst_RaceChart)
