@@ -110,9 +110,7 @@ int BacktestCommand_::execute(const Arguments& args) const {
     }
     try {
         Store store(app.storePath());
-        const backtest::BacktestRun run = backtest::RunBacktest(
-            args.appFolder(), store, options,
-            [&](const MeetingId& m) { return results::MeetingResults(store, m); });
+        const backtest::BacktestRun run = backtest::RunBacktest(args.appFolder(), store, options);
         if (args.has("--csv")) std::cout << backtest::Csv(run.backtest);
         else if (args.has("--json")) std::cout << backtest::Json(run.backtest);
         else std::cout << backtest::Summary(run);

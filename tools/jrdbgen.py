@@ -274,6 +274,15 @@ def invented_name(rng, lo, hi):
     return "".join(rng.choice(KANA) for _ in range(rng.randint(lo, hi)))
 
 
+def quinella_payout(weights, a, b):
+    """What the market pays for 100 yen on the pair a-b: the chance that the two finish
+    first and second in either order, from the win chances, less the usual take."""
+    total = sum(weights)
+    pa, pb = weights[a] / total, weights[b] / total
+    chance = pa * pb / (1 - pa) + pb * pa / (1 - pb)
+    return max(100, int(round(0.775 / chance * 10)) * 10)
+
+
 def synthetic(days, seed):
     """Meeting days (Saturdays and Sundays from the first Saturday of 2025): three
     racecourses × 12 races × 8-18 runners; the runners' previous runs are their earlier
@@ -343,7 +352,9 @@ def synthetic(days, seed):
                         "condition": rng.choice(["A3", "05", "10", "16", "OP"]), "grade": rng.choice("   5"),
                         "post_time": "%02d%02d" % (10 + no // 2, (no % 2) * 30), "track_bias": bias,
                         "results": True, "runners": runners,
-                        "payouts": {"win": [[order.index(1) + 1, int(round(odds[order.index(1)] * 10)) * 10]]}}
+                        "payouts": {"win": [[order.index(1) + 1, int(round(odds[order.index(1)] * 10)) * 10]],
+                                    "quinella": [sorted([order.index(1) + 1, order.index(2) + 1]) +
+                                                 [quinella_payout(weights, order.index(1), order.index(2))]]}}
                 m["races"].append(race)
                 for h in runners:   # this run becomes the newest previous run
                     today.append((h["pedigree"], {

@@ -270,9 +270,7 @@ bool frmSeiseki::Run() {
             Store store(storePath);
             for (const MeetingId& m : store.meetings())
                 if (options.period.contains(m)) outcome.meetings.push_back(m);
-            outcome.run = backtest::RunBacktest(appFolder, store, options, [&](const MeetingId& m) {
-                return results::MeetingResults(store, m);
-            });
+            outcome.run = backtest::RunBacktest(appFolder, store, options);
         } catch (const std::exception& e) {
             outcome.error = QString::fromStdString(e.what());
         }

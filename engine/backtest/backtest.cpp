@@ -221,4 +221,14 @@ BacktestRun RunBacktest(const std::string& appFolder, Store& store, const Backte
     return run;
 }
 
+BacktestRun RunBacktest(const std::string& appFolder, Store& store, const BacktestOptions& options) {
+    const Period& p = options.period;
+    std::map<MeetingId, std::vector<results::RaceResult>> period =
+        results::ResultsBetween(store, p.from.empty() ? "00000000" : p.from, p.to.empty() ? "99999999" : p.to);
+    return RunBacktest(appFolder, store, options, [&](const MeetingId& m) {
+        auto it = period.find(m);
+        return it == period.end() ? std::vector<results::RaceResult>{} : std::move(it->second);
+    });
+}
+
 }  // namespace zenk::backtest

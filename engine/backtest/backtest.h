@@ -93,5 +93,7 @@ struct BacktestRun {
 // results, keeps what it predicted, and tallies. The caller holds the folder's lock.
 BacktestRun RunBacktest(const std::string& appFolder, Store& store, const BacktestOptions& options,
                         const ResultsOf& resultsOf);
+// The same, with the store's results of the period (results::ResultsBetween).
+BacktestRun RunBacktest(const std::string& appFolder, Store& store, const BacktestOptions& options);
 
 }  // namespace zenk::backtest

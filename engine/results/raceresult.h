@@ -13,15 +13,13 @@
 // - A race that was not predicted (pick 0, no pairs) stakes nothing and has no payouts.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace zenk {
-class Store;
-struct MeetingId;
-}  // namespace zenk
+#include "store/store.h"
 
 namespace zenk::results {
 
@@ -82,5 +80,16 @@ RaceResult ReadRaceResult(std::string_view raceKey, const std::vector<std::strin
 // Every race of a stored meeting (its programme), by race number, as the store holds its
 // results; races whose results were not imported have no runners.
 std::vector<RaceResult> MeetingResults(Store& store, const MeetingId& meeting);
+
+// MeetingResults of every stored meeting dated from `from` to `to` (yyyymmdd, inclusive),
+// read in a few statements rather than a few per race. Each race read from its records is
+// kept in the store in short form (OutcomeBody) and read from there the next time, until
+// the race, its results or its payouts are stored anew.
+std::map<MeetingId, std::vector<RaceResult>> ResultsBetween(Store& store, std::string_view from, std::string_view to);
+
+// A race's short form, and back (over a race that holds only its key and number); false
+// for bytes that are not one.
+std::string OutcomeBody(const RaceResult& race);
+bool ReadOutcome(std::string_view body, RaceResult& race);
 
 }  // namespace zenk::results

@@ -113,8 +113,38 @@ CREATE TRIGGER predictions_day_changed AFTER UPDATE ON days BEGIN
     DELETE FROM predictions WHERE date >= min(OLD.date, NEW.date); END;
 )sql";
 
+// Version 4: each race as it was run, in the short form a backtest reads (`body`: the
+// runners' places, 異常区分, popularity and odds, and the 単勝 and 馬連 payouts), so that
+// a backtest of years reads one short row per race instead of every runner's SED record
+// and the race's HJC record. It is made from those records and forgotten when any of them,
+// or the race itself, is stored anew.
+const char kSchemaV4[] = R"sql(
+CREATE TABLE race_outcomes (
+    race_key TEXT PRIMARY KEY,
+    date     TEXT NOT NULL,
+    place    TEXT NOT NULL,
+    body     BLOB NOT NULL);
+CREATE INDEX race_outcomes_by_meeting ON race_outcomes (date, place);
+CREATE TRIGGER race_outcomes_race_new AFTER INSERT ON races BEGIN
+    DELETE FROM race_outcomes WHERE race_key = NEW.race_key; END;
+CREATE TRIGGER race_outcomes_race_changed AFTER UPDATE ON races BEGIN
+    DELETE FROM race_outcomes WHERE race_key IN (OLD.race_key, NEW.race_key); END;
+CREATE TRIGGER race_outcomes_result_new AFTER INSERT ON results BEGIN
+    DELETE FROM race_outcomes WHERE race_key = NEW.race_key; END;
+CREATE TRIGGER race_outcomes_result_changed AFTER UPDATE ON results BEGIN
+    DELETE FROM race_outcomes WHERE race_key IN (OLD.race_key, NEW.race_key); END;
+CREATE TRIGGER race_outcomes_result_gone AFTER DELETE ON results BEGIN
+    DELETE FROM race_outcomes WHERE race_key = OLD.race_key; END;
+CREATE TRIGGER race_outcomes_payout_new AFTER INSERT ON payouts BEGIN
+    DELETE FROM race_outcomes WHERE race_key = NEW.race_key; END;
+CREATE TRIGGER race_outcomes_payout_changed AFTER UPDATE ON payouts BEGIN
+    DELETE FROM race_outcomes WHERE race_key IN (OLD.race_key, NEW.race_key); END;
+CREATE TRIGGER race_outcomes_payout_gone AFTER DELETE ON payouts BEGIN
+    DELETE FROM race_outcomes WHERE race_key = OLD.race_key; END;
+)sql";
+
 // Step n takes a database of version n to version n + 1.
-const char* const kSteps[kStoreSchemaVersion] = {kSchemaV1, kSchemaV2, kSchemaV3};
+const char* const kSteps[kStoreSchemaVersion] = {kSchemaV1, kSchemaV2, kSchemaV3, kSchemaV4};
 
 int UserVersion(Connection& db) {
     // The first read of the file: a file that is not a database fails here.
@@ -143,6 +173,7 @@ void Upgrade(Connection& db) {
 
 const char* StoreSchemaV1() { return kSchemaV1; }
 const char* StoreSchemaV2Step() { return kSchemaV2; }
+const char* StoreSchemaV3Step() { return kSchemaV3; }
 
 void OpenSchema(Connection& db) {
     // Read before anything is written: a newer store is never touched, not even to

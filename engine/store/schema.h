@@ -7,12 +7,14 @@ namespace zenk {
 
 class Connection;
 
-constexpr int kStoreSchemaVersion = 3;
+constexpr int kStoreSchemaVersion = 4;
 
 // The tables of version 1, exactly as the first stores were made: the upgrade starts from it.
 const char* StoreSchemaV1();
 // The step from version 1 to 2, for tests that make a store of version 2.
 const char* StoreSchemaV2Step();
+// The step from version 2 to 3, for tests that make a store of version 3.
+const char* StoreSchemaV3Step();
 
 // Makes a new database or upgrades an older one, and sets the connection up (WAL, sync).
 // A database newer than this code, or a file that is not the store's, is refused and left

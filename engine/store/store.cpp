@@ -91,13 +91,28 @@ struct Store::Statements {
                          "FROM races b CROSS JOIN entries e WHERE b.date >= ?3 AND e.race_key = b.race_key "
                          "GROUP BY code ORDER BY newest DESC, code"),
           resultDays(db, "SELECT DISTINCT date, place FROM results ORDER BY date DESC, place"),
-          allJockeys(db, "SELECT raw FROM jockeys ORDER BY code") {}
+          allJockeys(db, "SELECT raw FROM jockeys ORDER BY code"),
+          racesBetween(db,
+                       "SELECT date, place, race_key FROM races WHERE date BETWEEN ?1 AND ?2 "
+                       "ORDER BY date, place, substr(race_key, 7, 2), race_key"),
+          resultsBetween(db,
+                         "SELECT s.race_key, s.horse_no, s.raw FROM races r "
+                         "JOIN results s ON s.race_key = r.race_key WHERE r.date BETWEEN ?1 AND ?2"),
+          payoutsBetween(db,
+                         "SELECT p.race_key, p.raw FROM races r "
+                         "JOIN payouts p ON p.race_key = r.race_key WHERE r.date BETWEEN ?1 AND ?2"),
+          outcomesBetween(db, "SELECT race_key, body FROM race_outcomes WHERE date BETWEEN ?1 AND ?2"),
+          putOutcome(db,
+                     "INSERT INTO race_outcomes (race_key, date, place, body) "
+                     "SELECT race_key, date, place, ?2 FROM races WHERE race_key = ?1 "
+                     "ON CONFLICT (race_key) DO UPDATE SET date = excluded.date, place = excluded.place, "
+                     "body = excluded.body") {}
 
     Statement raceOf, putRace, putEntry, forgetPrevious, putPrevious, resultAt, putResult, putDay, putJockey,
         putPayout, noteFile, fileRecords, markMeeting, markRunnersOf, markStale, pending, clearPending, stale,
         setFresh, writtenTable, setWrittenTable, meetings, programLines, entryLines, resultLine, jockeyLine,
         dayLine, resultLinesOn, raceResults, payoutLine, allResults, winners, raceLinesOn, neededRuns,
-        meetingJockeys, resultDays, allJockeys;
+        meetingJockeys, resultDays, allJockeys, racesBetween, resultsBetween, payoutsBetween, outcomesBetween, putOutcome;
 };
 
 Store::Store(const std::string& dbPath) : db_(dbPath) {
@@ -351,6 +366,40 @@ std::optional<std::string> Store::payoutLine(std::string_view raceKey) {
 void Store::forEachResultLine(const std::function<void(std::string_view)>& visit) {
     Statement::Use q = st_->allResults.use();
     while (q.step()) visit(q.bytes(0));
+}
+
+void Store::forEachRaceBetween(std::string_view from, std::string_view to, const std::function<void(const RaceOf&)>& visit) {
+    Statement::Use q = st_->racesBetween.use();
+    q.text(1, from).text(2, to);
+    while (q.step()) visit(RaceOf{q.bytes(0), q.bytes(1), q.bytes(2)});
+}
+
+void Store::forEachRaceResultBetween(std::string_view from, std::string_view to,
+                                     const std::function<void(const RaceLine&)>& visit) {
+    Statement::Use q = st_->resultsBetween.use();
+    q.text(1, from).text(2, to);
+    while (q.step()) visit(RaceLine{q.bytes(0), q.bytes(1), q.bytes(2)});
+}
+
+void Store::forEachPayoutBetween(std::string_view from, std::string_view to,
+                                 const std::function<void(const RaceLine&)>& visit) {
+    Statement::Use q = st_->payoutsBetween.use();
+    q.text(1, from).text(2, to);
+    while (q.step()) visit(RaceLine{q.bytes(0), {}, q.bytes(1)});
+}
+
+void Store::forEachOutcomeBetween(std::string_view from, std::string_view to,
+                                  const std::function<void(std::string_view, std::string_view)>& visit) {
+    Statement::Use q = st_->outcomesBetween.use();
+    q.text(1, from).text(2, to);
+    while (q.step()) visit(q.bytes(0), q.bytes(1));
+}
+
+void Store::putOutcomes(const std::vector<std::pair<std::string, std::string>>& outcomes) {
+    if (outcomes.empty()) return;
+    Transaction t(*this);
+    for (const auto& [raceKey, body] : outcomes) st_->putOutcome.use().text(1, raceKey).blob(2, body).run();
+    t.commit();
 }
 
 void Store::forEachWinnerLine(const std::function<void(std::string_view)>& visit) {

@@ -37,7 +37,7 @@ public:
 struct MeetingId {
     std::string date;    // yyyymmdd
     std::string place;   // "01".."10"
-    bool operator==(const MeetingId&) const = default;
+    auto operator<=>(const MeetingId&) const = default;
 };
 
 class Store {
@@ -133,6 +133,28 @@ public:
     // The JRDB codes of the jockeys of the meetings on or after `since`, the newest
     // meetings' first.
     std::vector<std::string> meetingJockeyCodes(std::string_view since);
+    // A period's races in a few statements instead of some per race (a backtest reads ten
+    // years of them): the races of the meetings dated from `from` to `to` (yyyymmdd,
+    // inclusive) by date, racecourse and race number; their results and their payout
+    // records, in no order.
+    struct RaceOf {
+        std::string_view date, place, raceKey;
+    };
+    struct RaceLine {
+        std::string_view raceKey, horseNo, line;   // horseNo empty for a payout record
+    };
+    void forEachRaceBetween(std::string_view from, std::string_view to, const std::function<void(const RaceOf&)>& visit);
+    void forEachRaceResultBetween(std::string_view from, std::string_view to,
+                                  const std::function<void(const RaceLine&)>& visit);
+    void forEachPayoutBetween(std::string_view from, std::string_view to,
+                              const std::function<void(const RaceLine&)>& visit);
+    // Races as they were run, in the short form results::ReadRaceResult makes (the store
+    // forgets one when the race, its results or its payouts are stored anew): those of the
+    // meetings dated from `from` to `to` by race key, in no order; and some kept, in one
+    // transaction (a race the store does not hold is left out).
+    void forEachOutcomeBetween(std::string_view from, std::string_view to,
+                               const std::function<void(std::string_view raceKey, std::string_view body)>& visit);
+    void putOutcomes(const std::vector<std::pair<std::string, std::string>>& outcomes);
     // Every racecourse day with results, newest first.
     std::vector<MeetingId> resultDays();
     // Every jockey stored, by code.
