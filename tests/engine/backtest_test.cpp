@@ -239,7 +239,7 @@ TEST(BacktestSchema, AVersion2StoreGainsThePredictionsAndTheyAreForgottenByEarli
     }
     { Store store(path); }
     Connection db(path);
-    EXPECT_EQ(db.number("PRAGMA user_version"), 3);
+    EXPECT_EQ(db.number("PRAGMA user_version"), kStoreSchemaVersion);
     EXPECT_EQ(db.number("SELECT count(*) FROM races"), 1);
     db.exec(R"sql(INSERT INTO predictions VALUES ('20250112', '06', '5', 'b', 'x'), ('20250105', '06', '5', 'b', 'x'),
                   ('20250119', '06', '5', 'b', 'x');
@@ -251,6 +251,41 @@ TEST(BacktestSchema, AVersion2StoreGainsThePredictionsAndTheyAreForgottenByEarli
     EXPECT_EQ(db.number("SELECT count(*) FROM predictions"), 1);
     db.exec("INSERT INTO predictions VALUES ('20250112', '06', '5', 'b', 'x'); INSERT INTO entries VALUES ('06251101', '03', 'p', 'KYI')");
     EXPECT_EQ(db.number("SELECT count(*) FROM predictions WHERE date = '20250112'"), 0) << "its own runners changed";
+}
+
+TEST(BacktestSchema, AVersion3StoreGainsTheRaceOutcomesAndTheyAreForgottenWithTheirRecords) {
+    TempTree app;
+    const std::string path = (app.path / "zenk.db").string();
+    {
+        Connection v3(path);
+        v3.exec(StoreSchemaV1());
+        v3.exec(StoreSchemaV2Step());
+        v3.exec(StoreSchemaV3Step());
+        v3.exec(R"sql(INSERT INTO races VALUES ('06251101', '20250112', '06', 'BAC'), ('06251102', '20250112', '06', 'BAC');
+                      INSERT INTO predictions VALUES ('20250112', '06', '5', 'b', 'x');
+                      PRAGMA user_version = 3;)sql");
+    }
+    { Store store(path); }
+    Connection db(path);
+    EXPECT_EQ(db.number("PRAGMA user_version"), 4);
+    EXPECT_EQ(db.number("SELECT count(*) FROM predictions"), 1) << "kept through the upgrade";
+    // Each change to a race's records forgets its outcome and no other.
+    struct Case { const char* change; };
+    for (auto [change] : std::vector<Case>{
+             {"INSERT INTO results VALUES ('06251101', '01', 'k', '20250112', '06', 'SED')"},
+             {"UPDATE results SET raw = 'SED2' WHERE race_key = '06251101'"},
+             {"DELETE FROM results WHERE race_key = '06251101'"},
+             {"INSERT INTO payouts VALUES ('06251101', 'HJC')"},
+             {"UPDATE payouts SET raw = 'HJC2' WHERE race_key = '06251101'"},
+             {"DELETE FROM payouts WHERE race_key = '06251101'"},
+             {"UPDATE races SET raw = 'BAC2' WHERE race_key = '06251101'"},
+             {"DELETE FROM races WHERE race_key = '06251101'; INSERT INTO races VALUES ('06251101', '20250112', '06', 'BAC')"}}) {
+        db.exec("DELETE FROM race_outcomes; INSERT INTO race_outcomes VALUES ('06251101', '20250112', '06', 'o'), "
+                "('06251102', '20250112', '06', 'o')");
+        db.exec(change);
+        EXPECT_EQ(db.number("SELECT count(*) FROM race_outcomes WHERE race_key = '06251101'"), 0) << change;
+        EXPECT_EQ(db.number("SELECT count(*) FROM race_outcomes WHERE race_key = '06251102'"), 1) << change;
+    }
 }
 
 }  // namespace

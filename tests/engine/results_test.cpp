@@ -10,6 +10,7 @@
 #include "jrdb/parse.h"
 #include "results/meetingtable.h"
 #include "results/raceresult.h"
+#include "store/sqlite.h"
 #include "store/store.h"
 #include "temp_tree.h"
 
@@ -228,6 +229,113 @@ TEST(MeetingResults, EveryRaceOfTheProgrammeWithItsOwnResultsAndPayouts) {
 
     EXPECT_EQ(results::FindStoredMeeting(store, "2601116"), (MeetingId{"20260111", "06"}));
     EXPECT_FALSE(results::FindStoredMeeting(store, "2601115").has_value());
+}
+
+// Everything a race read holds, as text.
+std::string Text(const RaceResult& r) {
+    auto list = [](const std::vector<int>& v) {
+        std::string s;
+        for (int h : v) s += std::to_string(h) + ",";
+        return s;
+    };
+    return r.raceKey + " " + std::to_string(r.raceNo) + " [" + results::OutcomeBody(r) + "] " + list(r.first) + "/" +
+           list(r.second) + "/" + list(r.third) + " fav " + std::to_string(r.favourite);
+}
+
+std::vector<std::string> Texts(const std::vector<RaceResult>& races) {
+    std::vector<std::string> out;
+    for (const RaceResult& r : races) out.push_back(Text(r));
+    return out;
+}
+
+TEST(ResultsBetween, ReadsAsMeetingResultsAndKeepsEachRaceUntilItsRecordsChange) {
+    TempTree t;
+    const std::string path = (t.path / "zenk.db").string();
+    Store store(path);
+    const MeetingId day{"20260111", "06"};
+    auto key = [](int race) {
+        char k[9];
+        std::snprintf(k, sizeof k, "062611%02d", race);
+        return std::string(k);
+    };
+    for (int race = 1; race <= 9; ++race) store.put(Bac(key(race)));
+    std::string other = std::string(182, ' ');
+    Put(other, 1, "06261201");
+    Put(other, 9, "20260112");
+    Put(other, 21, "1600");
+    store.put(jrdb::ReadProgram(other));
+    auto put = [&](int race, int no, int finish, char irregular = '0', int popularity = 0, const char* odds = "  12.3") {
+        std::string line = Sed(no, finish, irregular, popularity, odds);
+        Put(line, 1, key(race));
+        store.put(jrdb::ReadResult(line));
+    };
+    auto pay = [&](int race, std::vector<std::pair<int, long>> win, std::vector<std::tuple<int, int, long>> pairs) {
+        std::string hjc = Hjc(win, pairs);
+        Put(hjc, 1, key(race));
+        store.put(jrdb::ReadPayout(hjc));
+    };
+    for (int race = 1; race <= 8; ++race) {
+        put(race, 2, 1, '0', 1, "   2.1");
+        put(race, 10, 2, '0', 2, " 113.7");
+        put(race, 1, 0, '1');
+        put(race, 3, 2, '0', 3, "  13.5");   // a dead heat for second
+        pay(race, {{2, 210}}, {{2, 10, 1230}, {2, 3, 990}});
+    }
+    put(8, 4, 0, '3');   // 中止
+    // Race 9 has no results; race 1 of the 12th lies outside the period.
+    auto outcomes = [&] { return Connection(path).number("SELECT count(*) FROM race_outcomes"); };
+    auto between = [&] {
+        auto all = results::ResultsBetween(store, "20260111", "20260111");
+        EXPECT_EQ(all.size(), 1u);
+        return Texts(all[day]);
+    };
+
+    const std::vector<std::string> want = Texts(results::MeetingResults(store, day));
+    ASSERT_EQ(want.size(), 9u);
+    EXPECT_EQ(between(), want) << "read from the records";
+    EXPECT_EQ(outcomes(), 9);
+    EXPECT_EQ(between(), want) << "read from the kept outcomes";
+
+    // A kept outcome is what is read: one altered by hand shows, one that is not one is
+    // read from the records again.
+    Connection(path).exec("UPDATE race_outcomes SET body = '1 1 5 1 48 1 2.5 -' WHERE race_key = '06261103'");
+    Connection(path).exec("UPDATE race_outcomes SET body = '1 1 5 1' WHERE race_key = '06261104'");
+    std::vector<std::string> read = between();
+    EXPECT_EQ(read[2], "06261103 3 [1 1 5 1 48 1 2.5 -] 5,// fav 5");
+    EXPECT_EQ(read[3], want[3]);
+
+    // A race is read again when its race, results or payouts are stored anew.
+    pay(1, {{2, 250}}, {{2, 10, 1230}, {2, 3, 990}});
+    put(2, 2, 1, '0', 1, "   2.2");
+    put(9, 1, 1, '0', 1);
+    std::string bac(182, ' ');
+    Put(bac, 1, key(5));
+    Put(bac, 9, "20260111");
+    Put(bac, 21, "1800");
+    store.put(jrdb::ReadProgram(bac));
+    EXPECT_EQ(Connection(path).number("SELECT count(*) FROM race_outcomes WHERE race_key IN "
+                                      "('06261101', '06261102', '06261105', '06261109')"),
+              0);
+    EXPECT_EQ(outcomes(), 5);
+    const std::vector<std::string> now = Texts(results::MeetingResults(store, day));
+    EXPECT_NE(now[0], want[0]);
+    EXPECT_NE(now[1], want[1]);
+    EXPECT_NE(now[8], want[8]);
+    std::vector<std::string> expected = now;
+    expected[2] = read[2];   // still the hand-altered one: nothing of race 3 changed
+    EXPECT_EQ(between(), expected);
+    EXPECT_EQ(outcomes(), 9);
+}
+
+TEST(ResultsBetween, AShortFormThatIsNotOneIsRefused) {
+    for (const char* body : {"", "2 0 -", "1 1 1 1 48 1 x -", "1 1 1 1 48 1 2.5", "1 0 P 1 1", "1 0 P 1 1 100",
+                             "1 0 - 7", "1 0 Q", "1 -1 -", "1 100 -"}) {
+        RaceResult r;
+        EXPECT_FALSE(results::ReadOutcome(body, r)) << body;
+    }
+    RaceResult r;
+    ASSERT_TRUE(results::ReadOutcome("1 2 1 1 48 1 2.5 2 0 49 0 0 P 1 1 250 1 1 2 990", r));
+    EXPECT_EQ(Text(r), " 0 [1 2 1 1 48 1 2.5 2 0 49 0 0 P 1 1 250 1 1 2 990] 1,// fav 1");
 }
 
 }  // namespace
