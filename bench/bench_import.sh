@@ -11,29 +11,11 @@
 #
 #   bench/bench_import.sh        builds in $BUILD_DIR (default build); YEARS=5
 set -euo pipefail
-root=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$root/build}
+source "$(dirname "$0")/common.sh"
 years=${YEARS:-5}
-# The build's packages, and GNU time, installed when missing.
-bash "$root/tools/deps.sh"
-bash "$root/tools/deps.sh" time
-cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" -j2 --target zenk-cli >/dev/null
-cli="$build/cli/zenk-cli"
-
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-
-measure() {   # label, then the command: wall seconds and peak memory
-    local label=$1
-    shift
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || true
-    read -r wall kb <"$work/time"
-    awk -v l="$label" -v w="$wall" -v k="$kb" 'BEGIN { printf "%-58s %6.2f s  %5.1f MB\n", l, w, k / 1024 }'
-}
 
 # 1. A daily pack after 20 weeks of others.
-python3 "$root/tools/jrdbgen.py" --synthetic-days 41 --seed 1 --out "$work/weeks" --packs >/dev/null
+cp -r "$(synthetic_data 41 1 --packs)" "$work/weeks"
 last=$(find "$work/weeks" -name "*.zip" | sort | tail -n 1)
 mv "$last" "$work/last.zip"
 "$cli" import --app-folder "$work/app" "$work/weeks" >/dev/null
@@ -53,16 +35,16 @@ rm -rf "$work/copy" && cp -r "$work/app" "$work/copy"
 "$cli" import --app-folder "$work/copy" "$work/last.zip" | grep "所要時間"   # the steps' times
 
 # 2. A year of results: 104 meeting days.
-python3 "$root/tools/jrdbgen.py" --synthetic-days 104 --seed 2 --out "$work/year" >/dev/null
+year=$(synthetic_data 104 2)
 mkdir -p "$work/sed"
-mv "$work"/year/SED*.txt "$work/sed/"
+cp "$year"/SED*.txt "$work/sed/"
 echo "$(cat "$work"/sed/*.txt | wc -l) results in a year of SED"
 measure "a year of SED into an empty store" "$cli" import --app-folder "$work/y" "$work/sed"
 
 # 3. Five years of results, then the tables alone.
-python3 "$root/tools/jrdbgen.py" --synthetic-days $((104 * years)) --seed 3 --out "$work/five" >/dev/null
-"$cli" import --app-folder "$work/f" "$work/five" >/dev/null
-echo "$(cat "$work"/five/SED*.txt | wc -l) results in $years years"
-first=$(find "$work/five" -name "BAC*.txt" | sort | sed -n 1p)
+five=$(synthetic_data $((104 * years)) 3)
+"$cli" import --app-folder "$work/f" "$five" >/dev/null
+echo "$(cat "$five"/SED*.txt | wc -l) results in $years years"
+first=$(find "$five" -name "BAC*.txt" | sort | sed -n 1p)
 measure "the tables made again from $years years" "$cli" import --app-folder "$work/f" --tables "$first"
 "$cli" import --app-folder "$work/f" --tables "$first" | grep "所要時間"
