@@ -280,7 +280,7 @@ def quinella_payout(weights, a, b):
     total = sum(weights)
     pa, pb = weights[a] / total, weights[b] / total
     chance = pa * pb / (1 - pa) + pb * pa / (1 - pb)
-    return max(100, int(round(0.775 / chance * 10)) * 10)
+    return min(99999990, max(100, int(round(0.775 / chance * 10)) * 10))
 
 
 def synthetic(days, seed):
