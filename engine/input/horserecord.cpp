@@ -5,14 +5,7 @@
 #include "text/text.h"
 
 namespace zenk {
-namespace {
-
-// Field offsets of a horse-file record and of a past-run block within it.
-constexpr size_t kName = 9, kNameLength = 36;
-constexpr size_t kRunPlace = 0, kRunYear = 2, kRunRaceNo = 6, kRunMonthDay = 10, kRunDistance = 17,
-                 kRunTrack = 21, kRunIrregular = 79, kRunTime = 80, kRunWeight = 84;
-
-}  // namespace
+using namespace horsefield;
 
 char16_t SurfaceOfTrack(std::u16string_view t) {
     switch (SurfaceOfTrackCode(t)) {
@@ -31,33 +24,33 @@ float TimeToTenths(std::u16string_view time) {
 }
 
 void CopyHorseName(Horse& horse, std::string_view record) {
-    horse.name = FieldText(Slice(record, kName, kNameLength));
+    horse.name = FieldText(FieldBytes(record, kName));
 }
 
 void CopyRun(Horse& horse, std::string_view record, int k) {
     std::string_view block = Slice(record, kPastRunOffset + kPastRunSize * size_t(k - 1), kPastRunSize);
-    auto field = [&](size_t offset, size_t length) { return Slice(block, offset, length); };
+    auto field = [&](CardField f) { return FieldBytes(block, f); };
 
-    SetField(horse.runPlace(k), field(kRunPlace, 2));
+    SetField(horse.runPlace(k), field(kRunPlace));
     FixedText<2> year;
     FixedText<4> monthDay;
-    SetField(year, field(kRunYear, 2));
-    SetField(monthDay, field(kRunMonthDay, 4));
+    SetField(year, field(kRunYear));
+    SetField(monthDay, field(kRunMonthDay));
     FixedText<6>& date = horse.runDate(k);
     for (int i = 0; i < 2; ++i) date.c[size_t(i)] = year[i];
     for (int i = 0; i < 4; ++i) date.c[size_t(2 + i)] = monthDay[i];
-    SetField(horse.runDistance(k), field(kRunDistance, 4));
-    horse.runRaceNo(k) = CInt(Val(field(kRunRaceNo, 2)));
-    SetField(horse.runIrregular(k), field(kRunIrregular, 1));
+    SetField(horse.runDistance(k), field(kRunDistance));
+    horse.runRaceNo(k) = CInt(Val(field(kRunRaceNo)));
+    SetField(horse.runIrregular(k), field(kRunIrregular));
 
     FixedText<2> track;
-    SetField(track, field(kRunTrack, 2));
+    SetField(track, field(kRunTrack));
     horse.runSurface(k).c[0] = SurfaceOfTrack(track.view());
 
     FixedText<4> time;
-    SetField(time, field(kRunTime, 4));
+    SetField(time, field(kRunTime));
     horse.runTime(k) = TimeToTenths(time.view());
-    horse.runWeight(k) = float(Val(field(kRunWeight, 3)) / 10);
+    horse.runWeight(k) = float(Val(field(kRunWeight)) / 10);
 }
 
 }  // namespace zenk

@@ -6,13 +6,10 @@
 #include <cstddef>
 #include <string_view>
 
+#include "input/cardlayout.h"
 #include "input/records.h"
 
 namespace zenk {
-
-inline constexpr size_t kHorseRecordSize = 1825;
-inline constexpr size_t kPastRunOffset = 637;
-inline constexpr size_t kPastRunSize = 136;
 
 // The copy step: the horse's name, and run k (1..5) from its past-run block. A record
 // shorter than 1825 bytes reads as blanks beyond its end.

@@ -6,16 +6,11 @@
 #include "folder/paths.h"
 
 namespace zenk {
+using namespace cardfield;
+
 namespace {
 
-// Field offsets of a race-card record.
-constexpr size_t kPlace = 0, kYear = 2, kKai = 4, kNichi = 5, kRaceNo = 6, kMonthDay = 8,
-                 kWeekday = 12, kStartTime = 13, kName = 17, kClass = 80, kConditions = 86,
-                 kDistance = 98, kTrack = 102, kGrade = 104, kRunners = 105, kEntries = 168;
-// Within a runner entry.
-constexpr size_t kEntryWeight = 11, kEntryJockey = 14;
-
-int16_t CardRunnerCount(std::string_view record) { return CInt(Val(Slice(record, kRunners, 2))); }
+int16_t CardRunnerCount(std::string_view record) { return CInt(Val(FieldBytes(record, kRunners))); }
 
 // Decimal text of a condition code as the card's number reading gives it.
 std::u16string NumberText(double v) {
@@ -46,20 +41,20 @@ std::u16string GradeText(std::u16string_view g) {
 }
 
 void ConvertRaceCard(Race& race, std::string_view record) {
-    race.raceNo = CInt(Val(Slice(record, kRaceNo, 2)));
+    race.raceNo = CInt(Val(FieldBytes(record, kRaceNo)));
     race.horseCount = CardRunnerCount(record);
-    SetField(race.startTime, Slice(record, kStartTime, 4));
-    race.raceName = Left(FieldText(Slice(record, kName, 60)), 10);
-    race.classCode = CInt(Val(Slice(record, kClass, 2)));
-    SetField(race.distance, Slice(record, kDistance, 4));
-    race.courseText = CourseText(FieldText(Slice(record, kTrack, 2)));
-    race.gradeText = GradeText(FieldText(Slice(record, kGrade, 1)));
+    SetField(race.startTime, FieldBytes(record, kStartTime));
+    race.raceName = Left(FieldText(FieldBytes(record, kName)), 10);
+    race.classCode = CInt(Val(FieldBytes(record, kClass)));
+    SetField(race.distance, FieldBytes(record, kDistance));
+    race.courseText = CourseText(FieldText(FieldBytes(record, kTrack)));
+    race.gradeText = GradeText(FieldText(FieldBytes(record, kGrade)));
     race.highTurfFlag = u" ";
 
     const bool turf = race.courseText == kTurfCourse;
     race.conditionText.clear();
-    for (size_t e = 0; e < 4; ++e) {
-        double v = Val(Slice(record, kConditions + 3 * e, 3));
+    for (size_t e = 0; e < size_t(kConditionCount); ++e) {
+        double v = Val(Slice(record, kCondition.offset + kCondition.length * e, kCondition.length));
         if (!(v > 0)) continue;
         if (v >= 1 && v <= 99) {
             race.conditionText = ToWide(Right(NumberText(v), 2)) + u"００万";
@@ -85,8 +80,8 @@ void ConvertRaceCard(Race& race, std::string_view record) {
     const int runners = race.horseCount < kMaxRunners ? race.horseCount : kMaxRunners;
     for (int f = 1; f <= runners; ++f) {
         std::string_view entry = Slice(record, kEntries + kRunnerEntrySize * size_t(f - 1), kRunnerEntrySize);
-        race.weight(f) = float(Val(Slice(entry, kEntryWeight, 3)) / 10);
-        SetField(race.jockeyCode(f), Slice(entry, kEntryJockey, 4));
+        race.weight(f) = float(Val(FieldBytes(entry, kEntryWeight)) / 10);
+        SetField(race.jockeyCode(f), FieldBytes(entry, kEntryJockey));
     }
 }
 
@@ -119,11 +114,11 @@ ReadResult ParseRaceCard(RaceArray& races, std::string_view file, uint64_t lengt
         std::string_view record = records[b - 1];
         ConvertRaceCard(races(b), record);
         RaceDay& day = raceDays(b);
-        day.place = CInt(Val(Slice(record, kPlace, 2)));
-        day.raceDate = FieldText(Slice(record, kYear, 2)) + FieldText(Slice(record, kMonthDay, 4));
-        SetField(day.kai, Slice(record, kKai, 1));
-        SetField(day.nichi, Slice(record, kNichi, 1));
-        day.weekday = CInt(Val(Slice(record, kWeekday, 1)));
+        day.place = CInt(Val(FieldBytes(record, kPlace)));
+        day.raceDate = FieldText(FieldBytes(record, kYear)) + FieldText(FieldBytes(record, kMonthDay));
+        SetField(day.kai, FieldBytes(record, kKai));
+        SetField(day.nichi, FieldBytes(record, kNichi));
+        day.weekday = CInt(Val(FieldBytes(record, kWeekday)));
     }
     result.count = int16_t(count);
     return result;

@@ -5,13 +5,11 @@
 #include <string>
 #include <string_view>
 
+#include "input/cardlayout.h"
 #include "input/racecourse.h"
 #include "input/records.h"
 
 namespace zenk {
-
-inline constexpr size_t kRaceCardRecordSize = 584;
-inline constexpr size_t kRunnerEntrySize = 23;
 
 // What a reader of a meeting file hands back: the count it read, or the reason the
 // run cannot go on. A refused file has count 0 and a non-empty error.

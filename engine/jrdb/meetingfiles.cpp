@@ -5,6 +5,7 @@
 #include <chrono>
 #include <set>
 
+#include "input/cardlayout.h"
 #include "input/horserecord.h"
 #include "input/racecard.h"
 #include "input/racecourse.h"
@@ -15,25 +16,14 @@
 namespace zenk::jrdb {
 namespace {
 
-// Field offsets of a race-card record and of a runner entry within it; the run's reader
-// (input/racecard.cpp) takes them from the same places, which the tests check by reading
-// the written card back.
-constexpr size_t kPlace = 0, kYear = 2, kKai = 4, kNichi = 5, kRaceNo = 6, kMonthDay = 8, kWeekday = 12,
-                 kStartTime = 13, kName = 17, kNameLength = 60, kClass = 80, kConditions = 86, kDistance = 98,
-                 kTrack = 102, kGrade = 104, kRunners = 105, kEntries = 168;
-constexpr size_t kEntryWeight = 11, kEntryJockey = 14;
-
-// Field offsets of a horse-file record and of a past-run block (input/horserecord.cpp).
-constexpr size_t kHorseName = 9, kHorseNameLength = 36;
-constexpr size_t kRunPlace = 0, kRunYear = 2, kRunRaceNo = 6, kRunMonthDay = 10, kRunDistance = 17,
-                 kRunTrack = 21, kRunIrregular = 79, kRunTime = 80, kRunWeight = 84;
-
 // Writes `text` into `record` at `offset`, cut or space-filled to `length` bytes.
 void Put(std::string& record, size_t offset, std::string_view text, size_t length) {
     const size_t n = std::min(text.size(), length);
     record.replace(offset, n, text.substr(0, n));
     std::fill_n(record.begin() + std::ptrdiff_t(offset + n), length - n, ' ');
 }
+void Put(std::string& record, CardField field, std::string_view text) { Put(record, field.offset, text, field.length); }
+void Put(std::string& record, CardField field, char c) { Put(record, field, std::string_view(&c, 1)); }
 
 std::string_view Sub(std::string_view s, size_t pos, size_t n) {
     return pos >= s.size() ? std::string_view() : s.substr(pos, n);
@@ -177,12 +167,12 @@ std::string CardRaceName(std::string_view name, std::string_view name9) {
     size_t cut = 0;
     for (size_t i = 0; i < chosen.size();) {
         const size_t n = IsLeadByte(static_cast<unsigned char>(chosen[i])) && i + 1 < chosen.size() ? 2 : 1;
-        if (i + n > kNameLength) break;
+        if (i + n > cardfield::kName.length) break;
         i += n;
         cut = i;
     }
     std::string out(chosen.substr(0, cut));
-    out.resize(kNameLength, ' ');
+    out.resize(cardfield::kName.length, ' ');
     return out;
 }
 
@@ -196,28 +186,30 @@ std::string ArchiveKey(std::string_view yyyymmdd, std::string_view place) {
 namespace {
 
 std::string CardRecord(const Program& p, const std::vector<const Entry*>& entries) {
+    using namespace cardfield;
     std::string r(kRaceCardRecordSize, ' ');
-    Put(r, kPlace, p.key.place(), 2);
-    Put(r, kYear, p.key.year(), 2);
-    Put(r, kKai, p.key.kai(), 1);
-    Put(r, kNichi, p.key.nichi(), 1);
-    Put(r, kRaceNo, p.key.race(), 2);
-    Put(r, kMonthDay, Sub(p.date, 4, 4), 4);
-    r[kWeekday] = WeekdayCode(p.date);
-    Put(r, kStartTime, p.postTime, 4);
-    Put(r, kName, CardRaceName(p.name, p.name9), kNameLength);
-    Put(r, kClass, ClassCode(p.kind), 2);
-    Put(r, kConditions, ConditionCode(p.condition), 3);
-    for (size_t e = 1; e < 4; ++e) Put(r, kConditions + 3 * e, "000", 3);
-    Put(r, kDistance, p.distance, 4);
-    Put(r, kTrack, TrackCode(p.surface, p.direction, p.inOut), 2);
-    r[kGrade] = GradeLetter(p.grade);
+    Put(r, kPlace, p.key.place());
+    Put(r, kYear, p.key.year());
+    Put(r, kKai, p.key.kai());
+    Put(r, kNichi, p.key.nichi());
+    Put(r, kRaceNo, p.key.race());
+    Put(r, kMonthDay, Sub(p.date, 4, 4));
+    Put(r, kWeekday, WeekdayCode(p.date));
+    Put(r, kStartTime, p.postTime);
+    Put(r, kName, CardRaceName(p.name, p.name9));
+    Put(r, kClass, ClassCode(p.kind));
+    Put(r, kCondition, ConditionCode(p.condition));
+    for (size_t e = 1; e < size_t(kConditionCount); ++e)
+        Put(r, kCondition.offset + kCondition.length * e, "000", kCondition.length);
+    Put(r, kDistance, p.distance);
+    Put(r, kTrack, TrackCode(p.surface, p.direction, p.inOut));
+    Put(r, kGrade, GradeLetter(p.grade));
     const size_t runners = std::min(entries.size(), size_t(kMaxRunners));
-    Put(r, kRunners, std::string(1, char('0' + runners / 10)) + char('0' + runners % 10), 2);
+    Put(r, kRunners, std::string(1, char('0' + runners / 10)) + char('0' + runners % 10));
     for (size_t f = 0; f < runners; ++f) {
         const size_t entry = kEntries + kRunnerEntrySize * f;
-        Put(r, entry + kEntryWeight, entries[f]->weight, 3);
-        Put(r, entry + kEntryJockey, JockeyCode(entries[f]->jockey), 4);
+        Put(r, entry + kEntryWeight.offset, entries[f]->weight, kEntryWeight.length);
+        Put(r, entry + kEntryJockey.offset, JockeyCode(entries[f]->jockey), kEntryJockey.length);
     }
     return r;
 }
@@ -231,25 +223,26 @@ std::string RaceCardRecord(const Program& program, const std::vector<Entry>& ent
 }
 
 std::string PastRunBlock(const Result* result) {
+    using namespace horsefield;
     std::string b(kPastRunSize, ' ');
     if (!result) return b;
     const Result& s = *result;
-    Put(b, kRunPlace, s.key.place(), 2);
-    Put(b, kRunYear, s.key.year(), 2);
-    Put(b, kRunRaceNo, s.key.race(), 2);
-    Put(b, kRunMonthDay, Sub(s.date, 4, 4), 4);
-    Put(b, kRunDistance, s.distance, 4);
-    Put(b, kRunTrack, TrackCode(s.surface, s.direction, s.inOut), 2);
-    b[kRunIrregular] = IrregularCode(s.irregular);
-    Put(b, kRunTime, s.time, 4);
-    Put(b, kRunWeight, s.weight, 3);
+    Put(b, kRunPlace, s.key.place());
+    Put(b, kRunYear, s.key.year());
+    Put(b, kRunRaceNo, s.key.race());
+    Put(b, kRunMonthDay, Sub(s.date, 4, 4));
+    Put(b, kRunDistance, s.distance);
+    Put(b, kRunTrack, TrackCode(s.surface, s.direction, s.inOut));
+    Put(b, kRunIrregular, IrregularCode(s.irregular));
+    Put(b, kRunTime, s.time);
+    Put(b, kRunWeight, s.weight);
     return b;
 }
 
 std::string HorseRecord(const Entry& entry, const FindResult& findResult) {
     std::string r(kHorseRecordSize, ' ');
-    Put(r, kHorseName, entry.name, kHorseNameLength);
-    for (size_t k = 0; k < 5; ++k) {
+    Put(r, horsefield::kName, entry.name);
+    for (size_t k = 0; k < size_t(kPastRunCount); ++k) {
         const std::string& key = entry.previous[k];
         const bool blank = std::all_of(key.begin(), key.end(), [](char c) { return c == ' '; });
         const Result* run = blank || !findResult ? nullptr : findResult(key);
