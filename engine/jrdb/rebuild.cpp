@@ -1,6 +1,7 @@
 #include "jrdb/rebuild.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -18,13 +19,16 @@ namespace {
 constexpr size_t kZenkCapacity = 1000;   // entries ZENK.DAT's loader takes
 constexpr size_t kNeedWindow = 150;      // the newest meetings whose needs come first (about 50 days)
 
-// What is needed, each thing with the date of the newest meeting that needs it.
-template <class Key>
-std::vector<Key> ByNeed(const std::map<Key, std::string>& newest) {
+// What is needed, each thing with the date of the newest meeting that needs it: the
+// newest needs first; among equals, `before` first, then in key order.
+template <class Key, class Before = std::less<>>
+std::vector<Key> ByNeed(const std::map<Key, std::string>& newest, Before before = {}) {
     std::vector<std::pair<std::string, Key>> order;
     order.reserve(newest.size());
     for (const auto& [key, date] : newest) order.emplace_back(date, key);
-    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::stable_sort(order.begin(), order.end(), [&](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : before(a.second, b.second);
+    });
     std::vector<Key> out;
     out.reserve(order.size());
     for (auto& [date, key] : order) out.push_back(std::move(key));
@@ -59,11 +63,7 @@ NeedList CollectNeeds(Store& store, const std::vector<MeetingId>& meetings) {
         for (const MeetingId& d : store.resultDays())
             if (int place = PlaceOfCode(d.place)) Need(days, DayKey{place, d.date}, std::string());
     // Days newest first among equals: a meeting's own day and its latest runs come first.
-    std::vector<DayKey> dayOrder = ByNeed(days);
-    std::stable_sort(dayOrder.begin(), dayOrder.end(), [&](const DayKey& a, const DayKey& b) {
-        const std::string &na = days.at(a), &nb = days.at(b);
-        return na != nb ? na > nb : a.date > b.date;
-    });
+    std::vector<DayKey> dayOrder = ByNeed(days, [](const DayKey& a, const DayKey& b) { return a.date > b.date; });
     return NeedList{ByNeed(courses), std::move(dayOrder)};
 }
 
