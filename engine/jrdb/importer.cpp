@@ -158,6 +158,7 @@ bool WriteMeeting(const AppFolder& folder, Store& store, const MeetingId& meetin
 
     std::string bytes = WriteLzh({{"JRA#DEN1.DAT", files.raceCard}, {"JRA#UMAJ.DAT", files.horseFile}},
                                  MeetingTime(meeting.date));
+    listener.archiveBuilt(key);
     std::u16string error;
     switch (folder.writeArchive(key, bytes, error)) {
         case ArchiveWrite::Written: {

@@ -32,6 +32,9 @@ public:
     virtual void fileProgress(long /*records*/, long long /*bytes*/, long long /*size*/) {}
     // The derived step: writing meeting `index` of `count`, then the tables.
     virtual void deriving(const std::u16string& /*what*/, int /*index*/, int /*count*/) {}
+    // The archive of meeting `key` is built and about to be put in JraData (meetingWritten
+    // follows when its content changed).
+    virtual void archiveBuilt(const std::u16string& /*key*/) {}
     virtual void meetingWritten(const std::u16string& /*line*/) {}
     // Asked often; true stops the import at the next safe point (the current file's
     // records are not stored).

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "folder/appfolder.h"
@@ -160,8 +161,13 @@ public:
     void fileStarted(const std::string&, int, int) override { tick(); }
     void fileProgress(long, long long, long long) override { tick(); }
     void deriving(const std::u16string&, int, int) override { tick(); }
+    void archiveBuilt(const std::u16string&) override {
+        tick();
+        if (!firstArchive) firstArchive = calls;
+    }
     void meetingWritten(const std::u16string&) override { tick(); }
     long calls = 0;
+    long firstArchive = 0;   // the word just before the first archive goes into JraData
 
 private:
     void tick() {
@@ -179,10 +185,14 @@ TEST(Import, CutOffAnywhereAndRunAgainEndsAsNeverCutOff) {
     ASSERT_TRUE(ImportJrdb(AppFolder(reference), inputs, {}, counter).ok());
     const auto expected = Outcome(reference);
     ASSERT_GT(counter.calls, 10);
+    ASSERT_GT(counter.firstArchive, 0);
 
     // Cut at a spread of points: between files, inside files, among the archives, before
-    // the tables (eight imports twice over: the sanitizers' builds run them too).
-    for (long n = 1; n <= counter.calls; n += std::max(1L, counter.calls / 7)) {
+    // the tables (nine imports twice over: the sanitizers' builds run them too). One cut
+    // comes while an archive is not yet in place, where a meeting must still be pending.
+    std::set<long> cuts = {counter.firstArchive};
+    for (long n = 1; n <= counter.calls; n += std::max(1L, counter.calls / 7)) cuts.insert(n);
+    for (long n : cuts) {
         const std::string app = t.dir("cut" + std::to_string(n));
         pid_t child = fork();
         ASSERT_GE(child, 0);
