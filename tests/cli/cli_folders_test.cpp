@@ -25,7 +25,7 @@ int RunCli(const fs::path& cwd, std::vector<std::string> args, std::string& err)
     fs::path errFile = cwd / ".cli.err";
     const pid_t pid = StartCli(std::move(args), errFile, cwd);
     int status = 0;
-    waitpid(pid, &status, 0);
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) status = -1;
     err = ReadAll(errFile);
     fs::remove(errFile);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -4,6 +4,7 @@
 // folder busy for too long stops with a clear message.
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/file.h>
 #include <sys/inotify.h>
@@ -241,7 +242,31 @@ std::string Output(const std::string& arguments, int& status) {
     return out;
 }
 
+// Set while a test wants a forked child of this process to stall as it would on a lock
+// that another thread held at the fork (an allocator's, say): such a lock stays held in
+// the child forever.
+std::atomic<bool> stallForkedChild{false};
+void StallForkedChild() {
+    if (stallForkedChild)
+        for (;;) pause();
+}
+
 }  // namespace
+
+// zenk-cli is started with nothing of this process run in the child before it: the
+// killed-run test starts runs while its watching thread allocates all the time.
+TEST(StartCli, RunsNothingOfTheTestInTheChild) {
+    static const bool registered = pthread_atfork(nullptr, nullptr, StallForkedChild) == 0;
+    ASSERT_TRUE(registered);
+    AppFolder app;
+    stallForkedChild = true;
+    Child c(app, "list", "list", {});
+    stallForkedChild = false;
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (c.running() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
+    ASSERT_FALSE(c.running()) << "the child never reached zenk-cli";
+    EXPECT_EQ(c.wait(), 0) << c.err();
+}
 
 TEST(KilledRun, NeverLeavesAReportNameEmptyOrTornAndTheNextStartSettlesIt) {
     const Reference& ref = Ref();
