@@ -2,8 +2,10 @@
 // before its races, set against its results.
 #include <charconv>
 #include <iostream>
+#include <optional>
 
 #include "backtest/backtest.h"
+#include "backtest/breakdown.h"
 #include "backtest/output.h"
 #include "command.h"
 #include "common.h"
@@ -30,18 +32,22 @@ public:
                        "they are too thin), track corrections from its runners' past days and its own day's "
                        "forecast. Prints the hit rates of ◎ and the W line's pairs, the returns on 100 yen, the "
                        "calibration of the win shares and the market favourite's figures; --csv prints the race "
-                       "rows, --json rows and totals. Predictions are kept in the store by meeting and seed: a "
+                       "rows, --json rows and totals. --by breaks the figures down by racecourse, surface (芝/ダート), distance "
+                       "band or class: a table of groups, with --csv the groups' rows instead of the races, with "
+                       "--json a breakdown beside the totals. Predictions are kept in the store by meeting and seed: a "
                        "second backtest of the same period reads them.",
               .options = {{{"--from"}, "YYMMDD", "the first race date of the period"},
                           {{"--to"}, "YYMMDD", "the last race date of the period"},
                           {{"--place"}, "CODES", "only these racecourses, codes 01-10 separated by commas"},
                           {{"--csv"}, "", "print the race rows as CSV (UTF-8 with a BOM)", "", false, 1},
                           {{"--json"}, "", "print the race rows and the totals as JSON", "", false, 1},
+                          {{"--by"}, "WHAT", "break the figures down by course, surface, distance or class"},
                           {{"-j", "--jobs"}, "N", "predict N meetings at a time (default: one per processor)"},
                           {{"--seed"}, "N", "the seed the predictions derive from (default 0); the same "
                                             "figures for every -j"}},
               .examples = "zenk-cli backtest --from 250101 --to 251231   one year\n"
-                          "zenk-cli backtest --place 05,06 --csv          Tokyo and Nakayama, race by race\n",
+                          "zenk-cli backtest --place 05,06 --csv          Tokyo and Nakayama, race by race\n"
+                          "zenk-cli backtest --by distance               by distance band\n",
               .exitStatus = "0 on success, 1 when it failed (no store, the folder busy), 2 for a usage error.",
           }) {}
 
@@ -91,6 +97,9 @@ int BacktestCommand_::execute(const Arguments& args) const {
             at = comma + 1;
         }
     }
+    std::optional<backtest::BreakdownBy> by;
+    for (const std::string& v : args.values("--by"))
+        if (!(by = backtest::BreakdownByName(v))) return usageError("--by needs course, surface, distance or class: " + v);
     for (const std::string& v : args.values("--seed")) {
         long seed = 0;
         if (!ParseWhole(v, 0, 999999999999999999L, seed)) return usageError("--seed needs a whole number: " + v);
@@ -111,9 +120,14 @@ int BacktestCommand_::execute(const Arguments& args) const {
     try {
         Store store(app.storePath());
         const backtest::BacktestRun run = backtest::RunBacktest(args.appFolder(), store, options);
-        if (args.has("--csv")) std::cout << backtest::Csv(run.backtest);
-        else if (args.has("--json")) std::cout << backtest::Json(run.backtest);
-        else std::cout << backtest::Summary(run);
+        if (args.has("--csv"))
+            std::cout << (by ? backtest::GroupsCsv(backtest::Breakdown(run.backtest.rows, *by)) : backtest::Csv(run.backtest));
+        else if (args.has("--json"))
+            std::cout << backtest::Json(run.backtest, by);
+        else {
+            std::cout << backtest::Summary(run);
+            if (by) std::cout << backtest::GroupsText(backtest::Breakdown(run.backtest.rows, *by), *by);
+        }
         for (const std::u16string& e : run.errors) PrintError(u"zenk-cli: " + e);
         return run.errors.empty() ? kOk : kFailed;
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #include "frmSeiseki.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
@@ -67,6 +68,7 @@ struct Outcome {
 
 const QString frmSeiseki::kCsvRaces = QStringLiteral("CSV レースごと (*.csv)");
 const QString frmSeiseki::kCsvTotals = QStringLiteral("CSV 合計 (*.csv)");
+const QString frmSeiseki::kCsvBreakdown = QStringLiteral("CSV 内訳 (*.csv)");
 const QString frmSeiseki::kJson = QStringLiteral("JSON 合計とレース (*.json)");
 const QString frmSeiseki::kPng = QStringLiteral("PNG 画像 (*.png)");
 const QString frmSeiseki::kPdf = QStringLiteral("PDF (*.pdf)");
@@ -146,6 +148,30 @@ frmSeiseki::frmSeiseki(QWidget* parent, Dialogs& dialogs, const AppFolder& folde
             tblTotals->setItem(r, c, item);
         }
 
+    cboBreakdown = new QComboBox(choose);
+    cboBreakdown->setObjectName(QStringLiteral("cboBreakdown"));
+    cboBreakdown->addItem(QStringLiteral("なし"));
+    cboBreakdown->addItem(QStringLiteral("競馬場"), int(backtest::BreakdownBy::Course));
+    cboBreakdown->addItem(QStringLiteral("芝・ダート"), int(backtest::BreakdownBy::Surface));
+    cboBreakdown->addItem(QStringLiteral("距離"), int(backtest::BreakdownBy::Distance));
+    cboBreakdown->addItem(QStringLiteral("クラス"), int(backtest::BreakdownBy::Class));
+    period->insertWidget(period->count() - 1, label(QStringLiteral("内訳(&B)"), cboBreakdown));
+    period->insertWidget(period->count() - 1, cboBreakdown);
+    period->insertSpacing(period->count() - 1, 16);
+
+    tblBreakdown = new QTableWidget(0, 11, this);
+    tblBreakdown->setObjectName(QStringLiteral("tblBreakdown"));
+    tblBreakdown->setHorizontalHeaderLabels(
+        {QStringLiteral("区分"), QStringLiteral("レース数"), QStringLiteral("単勝的中率"), QStringLiteral("3着内率"),
+         QStringLiteral("馬連的中率（第1組）"), QStringLiteral("馬連的中率（6組）"), QStringLiteral("単勝回収率"),
+         QStringLiteral("馬連回収率（6組）"), QStringLiteral("ブライアスコア"), QStringLiteral("1番人気 勝率"),
+         QStringLiteral("1番人気 回収率")});
+    tblBreakdown->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblBreakdown->verticalHeader()->hide();
+    tblBreakdown->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tblBreakdown->setMinimumWidth(380);
+    tblBreakdown->hide();
+
     txtSummary = new QPlainTextEdit(this);
     txtSummary->setObjectName(QStringLiteral("txtSummary"));
     txtSummary->setReadOnly(true);
@@ -167,6 +193,7 @@ frmSeiseki::frmSeiseki(QWidget* parent, Dialogs& dialogs, const AppFolder& folde
 
     auto* figures = new QHBoxLayout;
     figures->addWidget(tblTotals, 1);
+    figures->addWidget(tblBreakdown, 1);
     figures->addWidget(txtSummary, 1);
     auto* charts = new QHBoxLayout;
     charts->addWidget(chtReturn, 3);
@@ -185,6 +212,7 @@ frmSeiseki::frmSeiseki(QWidget* parent, Dialogs& dialogs, const AppFolder& folde
     layout->addLayout(buttons);
 
     connect(cmdRun, &QPushButton::clicked, this, [this] { Run(); });
+    connect(cboBreakdown, &QComboBox::currentIndexChanged, this, [this] { showBreakdown(); });
     connect(cmdExportTables, &QPushButton::clicked, this, [this] { ExportTables(); });
     connect(cmdExportReturn, &QPushButton::clicked, this, [this] { ExportChart(*chtReturn); });
     connect(cmdExportCalibration, &QPushButton::clicked, this, [this] { ExportChart(*chtCalibration); });
@@ -334,9 +362,47 @@ void frmSeiseki::showRun(const backtest::BacktestRun& run, const std::vector<Mee
         return it == dateOfKey.end() ? QDate() : DateOf(it->second);
     }));
     chtCalibration->setBuckets(t.buckets);
+    showBreakdown();
     lblStatus->setText(run.meetings ? QStringLiteral("%1 開催、%2 レースを集計しました。").arg(run.meetings).arg(t.races)
                                     : QStringLiteral("この期間と競馬場には結果のある開催がありません。"));
     setRunning(false);
+}
+
+std::optional<backtest::BreakdownBy> frmSeiseki::breakdown() const {
+    const QVariant v = cboBreakdown->currentData();
+    return v.isValid() ? std::optional(backtest::BreakdownBy(v.toInt())) : std::nullopt;
+}
+
+// The groups of the breakdown chosen, in place of the totals; the totals for なし.
+void frmSeiseki::showBreakdown() {
+    const std::optional<backtest::BreakdownBy> by = breakdown();
+    tblTotals->setVisible(!by);
+    tblBreakdown->setVisible(by.has_value());
+    tblBreakdown->setRowCount(0);
+    if (!by || !run_) return;
+    const std::vector<backtest::Group> groups = backtest::Breakdown(run_->backtest.rows, *by);
+    tblBreakdown->setRowCount(int(groups.size()));
+    for (int r = 0; r < int(groups.size()); ++r) {
+        const backtest::Totals& t = groups[size_t(r)].totals;
+        const bool paid = t.payoutRaces > 0;
+        const QString none = QStringLiteral("—");
+        const QString cells[] = {QString::fromStdString(groups[size_t(r)].name),
+                                 QString::number(t.races),
+                                 Percent(t.pickWinRate),
+                                 Percent(t.pickTop3Rate),
+                                 Percent(t.pairWinRate),
+                                 Percent(t.pairsWinRate),
+                                 paid ? Yen(t.winReturn) : none,
+                                 t.pairsStaked ? Yen(t.pairsReturn) : none,
+                                 t.runners ? QString::number(t.brier, 'f', 4) : none,
+                                 Percent(t.favouriteWinRate),
+                                 paid ? Yen(t.favouriteReturn) : none};
+        for (int c = 0; c < int(std::size(cells)); ++c) {
+            auto* item = new QTableWidgetItem(cells[c]);
+            item->setTextAlignment((c ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
+            tblBreakdown->setItem(r, c, item);
+        }
+    }
 }
 
 std::string frmSeiseki::totalsCsv() const {
@@ -376,15 +442,20 @@ bool frmSeiseki::write(const QString& path, const std::string& bytes) {
 void frmSeiseki::ExportTables() {
     if (!run_) return;
     QString filter = kCsvRaces;
+    const std::optional<backtest::BreakdownBy> by = breakdown();
+    // With a breakdown shown, its groups are the table offered first.
+    if (by) filter = kCsvBreakdown;
+    const QString filters = (by ? kCsvBreakdown + QStringLiteral(";;") : QString()) + kCsvRaces + QStringLiteral(";;") +
+                            kCsvTotals + QStringLiteral(";;") + kJson;
     const QString path = dialogs_.chooseSaveFile(this, QStringLiteral("表の保存"),
-                                                 QDir::home().filePath(QStringLiteral("seiseki.csv")),
-                                                 kCsvRaces + QStringLiteral(";;") + kCsvTotals + QStringLiteral(";;") + kJson,
-                                                 &filter);
+                                                 QDir::home().filePath(QStringLiteral("seiseki.csv")), filters, &filter);
     if (path.isEmpty()) return;
     const bool json = filter == kJson || (filter.isEmpty() && path.endsWith(QStringLiteral(".json"), Qt::CaseInsensitive));
-    write(path, json                  ? backtest::Json(run_->backtest)
-                : filter == kCsvTotals ? totalsCsv()
-                                       : backtest::Csv(run_->backtest));
+    if (json) write(path, backtest::Json(run_->backtest, by));
+    else if (filter == kCsvTotals) write(path, totalsCsv());
+    else if (by && (filter == kCsvBreakdown || filter.isEmpty()))
+        write(path, backtest::GroupsCsv(backtest::Breakdown(run_->backtest.rows, *by)));
+    else write(path, backtest::Csv(run_->backtest));
 }
 
 void frmSeiseki::ExportChart(const SeisekiChart& chart) {

@@ -2,6 +2,7 @@
 // the stored meetings that have results (or reads their kept predictions) as zenk-cli
 // backtest does, under the folder's run lock, and shows the totals beside the market
 // favourite's, the cumulative return day by day and the calibration of the win shares.
+// 内訳 shows the totals by racecourse, surface, distance band or class instead.
 // The tables export as CSV (the race rows in the command line's columns), the charts as
 // PNG or PDF.
 #pragma once
@@ -11,9 +12,11 @@
 #include <optional>
 
 #include "backtest/backtest.h"
+#include "backtest/breakdown.h"
 #include "folder/appfolder.h"
 
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
 class QLabel;
 class QPlainTextEdit;
@@ -43,6 +46,9 @@ public:
     // The rows of the totals table, top to bottom; column 0 the pick, column 1 the favourite.
     enum TotalsRow { Races, WinRate, Top3Rate, PairRate, PairsRate, WinReturn, PairsReturn, Brier, LogLoss, RowCount };
 
+    // The breakdown chosen in 内訳; none for なし.
+    std::optional<backtest::BreakdownBy> breakdown() const;
+
     // The last backtest shown.
     const std::optional<backtest::BacktestRun>& lastRun() const { return run_; }
 
@@ -53,6 +59,8 @@ public:
     QPushButton* cmdRun;
     QLabel* lblStatus;
     QTableWidget* tblTotals;
+    QComboBox* cboBreakdown;     // 内訳: なし, 競馬場, 芝・ダート, 距離, クラス
+    QTableWidget* tblBreakdown;  // one row a group, shown instead of the totals
     QPlainTextEdit* txtSummary;
     ReturnChart* chtReturn;
     CalibrationChart* chtCalibration;
@@ -63,6 +71,7 @@ public:
 
     static const QString kCsvRaces;
     static const QString kCsvTotals;
+    static const QString kCsvBreakdown;
     static const QString kJson;
     static const QString kPng;
     static const QString kPdf;
@@ -74,6 +83,7 @@ private:
     void setRunning(bool running);
     void showRun(const backtest::BacktestRun& run, const std::vector<MeetingId>& meetings);
     std::string totalsCsv() const;
+    void showBreakdown();
     bool write(const QString& path, const std::string& bytes);
 
     Dialogs& dialogs_;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <set>
 
+#include "backtest/breakdown.h"
 #include "backtest/history.h"
 #include "backtest/predictionstore.h"
 #include "folder/appfolder.h"
@@ -52,6 +53,7 @@ RaceRow ScoreRace(const std::string& key, const RacePicks& picks, const results:
     row.key = key;
     row.race = picks.raceNo;
     row.status = picks.status;
+    row.facts = picks.facts;
     if (picks.status == RaceStatus::Predicted) {
         row.pick = picks.pick;
         row.pairs = picks.pairs;
@@ -77,69 +79,38 @@ RaceRow ScoreRace(const std::string& key, const RacePicks& picks, const results:
     return row;
 }
 
-Backtest Tally(const std::vector<std::pair<MeetingPrediction, std::vector<results::RaceResult>>>& meetings) {
-    Backtest out;
-    Totals& t = out.totals;
+Totals TotalsOf(const std::vector<const RaceRow*>& rows) {
+    Totals t;
     t.buckets = EmptyBuckets();
     long pickWins = 0, pickTop3 = 0, pairWins = 0, pairsWins = 0, favouriteWins = 0;
     long winPaid = 0, pairsPaid = 0, favouritePaid = 0;
     double brier = 0, logLoss = 0;
-    for (const auto& [prediction, raceResults] : meetings) {
-        if (!prediction.error.empty()) t.notes.push_back(FromUtf8(prediction.key) + u": " + prediction.error);
-        std::map<int, const results::RaceResult*> byRace;
-        for (const results::RaceResult& r : raceResults) byRace[r.raceNo] = &r;
-        std::set<int> predicted;
-        for (const RacePicks& picks : prediction.races) {
-            predicted.insert(picks.raceNo);
-            auto it = byRace.find(picks.raceNo);
-            const results::RaceResult* result = it == byRace.end() ? nullptr : it->second;
-            if (!result || result->runners.empty()) {
-                ++t.withoutResults;
-                t.notes.push_back(RaceName(prediction.key, picks.raceNo) + u": 結果がないため数えません");
-                continue;
-            }
-            // Run but void (no finisher): counted, every stake refunded.
-            if (result->isVoid()) t.notes.push_back(RaceName(prediction.key, picks.raceNo) + u": 不成立 (返還)");
-            RaceRow row = ScoreRace(prediction.key, picks, result);
-            if (picks.status == RaceStatus::Jump) ++t.skippedJump;
-            if (picks.status == RaceStatus::Coverage) ++t.skippedCoverage;
-            if (picks.status == RaceStatus::Predicted) {
-                ++t.races;
-                pickWins += row.score.pickWon;
-                pickTop3 += row.score.pickTop3;
-                pairWins += row.score.pairWon;
-                pairsWins += row.score.pairsWon;
-                favouriteWins += row.favouriteWon;
-                if (!result->payouts) t.notes.push_back(RaceName(prediction.key, picks.raceNo) + u": 払戻がないため回収率に数えません");
-                if (row.score.winPayout) {
-                    ++t.payoutRaces;
-                    winPaid += *row.score.winPayout;
-                    pairsPaid += row.score.pairPayouts.value_or(0);
-                    t.pairsStaked += row.score.pairsStaked;
-                    favouritePaid += row.favouritePayout.value_or(0);
-                }
-                if (row.pick && std::any_of(result->runners.begin(), result->runners.end(), [&](const results::Runner& r) {
-                        return r.horseNo == row.pick && r.scratched();
-                    }))
-                    t.notes.push_back(RaceName(prediction.key, picks.raceNo) + u": ◎ " +
-                                      FromUtf8(std::to_string(row.pick)) + u" が取消・除外 (返還)");
-                if (result->first.size() > 1 || result->second.size() > 1)
-                    t.notes.push_back(RaceName(prediction.key, picks.raceNo) + u": 同着");
-                for (auto [p, won] : row.shares) {
-                    ++t.runners;
-                    brier += (p - won) * (p - won);
-                    const double c = std::clamp(p, kClipLow, kClipHigh);
-                    logLoss -= won ? std::log(c) : std::log(1 - c);
-                    Bucket& b = t.buckets[BucketOf(p)];
-                    ++b.count;
-                    b.wins += won;
-                }
-            }
-            out.rows.push_back(std::move(row));
+    for (const RaceRow* row : rows) {
+        if (row->status == RaceStatus::Jump) ++t.skippedJump;
+        if (row->status == RaceStatus::Coverage) ++t.skippedCoverage;
+        if (row->status != RaceStatus::Predicted) continue;
+        ++t.races;
+        pickWins += row->score.pickWon;
+        pickTop3 += row->score.pickTop3;
+        pairWins += row->score.pairWon;
+        pairsWins += row->score.pairsWon;
+        favouriteWins += row->favouriteWon;
+        if (row->score.winPayout) {
+            ++t.payoutRaces;
+            winPaid += *row->score.winPayout;
+            pairsPaid += row->score.pairPayouts.value_or(0);
+            t.pairsStaked += row->score.pairsStaked;
+            favouritePaid += row->favouritePayout.value_or(0);
         }
-        for (const auto& [raceNo, r] : byRace)
-            if (!predicted.count(raceNo) && !r->runners.empty())
-                t.notes.push_back(RaceName(prediction.key, raceNo) + u": 結果はあるが予想の出馬表にないレース");
+        for (auto [p, won] : row->shares) {
+            ++t.runners;
+            brier += (p - won) * (p - won);
+            const double c = std::clamp(p, kClipLow, kClipHigh);
+            logLoss -= won ? std::log(c) : std::log(1 - c);
+            Bucket& b = t.buckets[BucketOf(p)];
+            ++b.count;
+            b.wins += won;
+        }
     }
     auto rate = [](long n, long d) { return d ? double(n) / d : 0.0; };
     t.pickWinRate = rate(pickWins, t.races);
@@ -152,6 +123,51 @@ Backtest Tally(const std::vector<std::pair<MeetingPrediction, std::vector<result
     t.pairsReturn = rate(pairsPaid, t.pairsStaked);
     t.brier = t.runners ? brier / double(t.runners) : 0;
     t.logLoss = t.runners ? logLoss / double(t.runners) : 0;
+    return t;
+}
+
+Backtest Tally(const std::vector<std::pair<MeetingPrediction, std::vector<results::RaceResult>>>& meetings) {
+    Backtest out;
+    long withoutResults = 0;
+    std::vector<std::u16string> notes;
+    for (const auto& [prediction, raceResults] : meetings) {
+        if (!prediction.error.empty()) notes.push_back(FromUtf8(prediction.key) + u": " + prediction.error);
+        std::map<int, const results::RaceResult*> byRace;
+        for (const results::RaceResult& r : raceResults) byRace[r.raceNo] = &r;
+        std::set<int> predicted;
+        for (const RacePicks& picks : prediction.races) {
+            predicted.insert(picks.raceNo);
+            auto it = byRace.find(picks.raceNo);
+            const results::RaceResult* result = it == byRace.end() ? nullptr : it->second;
+            if (!result || result->runners.empty()) {
+                ++withoutResults;
+                notes.push_back(RaceName(prediction.key, picks.raceNo) + u": 結果がないため数えません");
+                continue;
+            }
+            // Run but void (no finisher): counted, every stake refunded.
+            if (result->isVoid()) notes.push_back(RaceName(prediction.key, picks.raceNo) + u": 不成立 (返還)");
+            RaceRow row = ScoreRace(prediction.key, picks, result);
+            if (picks.status == RaceStatus::Predicted) {
+                if (!result->payouts) notes.push_back(RaceName(prediction.key, picks.raceNo) + u": 払戻がないため回収率に数えません");
+                if (row.pick && std::any_of(result->runners.begin(), result->runners.end(), [&](const results::Runner& r) {
+                        return r.horseNo == row.pick && r.scratched();
+                    }))
+                    notes.push_back(RaceName(prediction.key, picks.raceNo) + u": ◎ " +
+                                    FromUtf8(std::to_string(row.pick)) + u" が取消・除外 (返還)");
+                if (result->first.size() > 1 || result->second.size() > 1)
+                    notes.push_back(RaceName(prediction.key, picks.raceNo) + u": 同着");
+            }
+            out.rows.push_back(std::move(row));
+        }
+        for (const auto& [raceNo, r] : byRace)
+            if (!predicted.count(raceNo) && !r->runners.empty())
+                notes.push_back(RaceName(prediction.key, raceNo) + u": 結果はあるが予想の出馬表にないレース");
+    }
+    std::vector<const RaceRow*> rows;
+    for (const RaceRow& r : out.rows) rows.push_back(&r);
+    out.totals = TotalsOf(rows);
+    out.totals.withoutResults = withoutResults;
+    out.totals.notes = std::move(notes);
     return out;
 }
 
@@ -217,6 +233,7 @@ BacktestRun RunBacktest(const std::string& appFolder, Store& store, const Backte
     std::vector<std::pair<MeetingPrediction, std::vector<results::RaceResult>>> scored;
     scored.reserve(meetings.size());
     for (size_t i = 0; i < meetings.size(); ++i) scored.push_back({std::move(predictions[i]), std::move(raceResults[i])});
+    for (size_t i = 0; i < meetings.size(); ++i) DescribeRaces(store, meetings[i], scored[i].first);
     run.backtest = Tally(scored);
     return run;
 }

@@ -37,6 +37,7 @@ struct RaceRow {
     std::optional<long> favouritePayout;
     // Calibration: each runner that was not scratched, its win share and whether it won.
     std::vector<std::pair<double, bool>> shares;
+    RaceFacts facts;                     // racecourse, surface, distance, class
 };
 
 struct Bucket {
@@ -61,6 +62,10 @@ struct Totals {
     // What the summary names: races left out of the counts, and why.
     std::vector<std::u16string> notes;
 };
+
+// The figures of some rows: counts, hit rates, returns, calibration and the favourite's;
+// no notes, nothing without results (those belong to the meetings, not to rows).
+Totals TotalsOf(const std::vector<const RaceRow*>& rows);
 
 // The row of one race; result null when none is stored.
 RaceRow ScoreRace(const std::string& key, const RacePicks& picks, const results::RaceResult* result);

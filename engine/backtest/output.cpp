@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "results/racecolumns.h"
 #include "text/sjis.h"
 
 namespace zenk::backtest {
@@ -14,33 +15,9 @@ std::string Number(double v) {
     return buf;
 }
 
-std::string Horses(const std::vector<int>& horses) {
-    std::string s;
-    for (int h : horses) s += (s.empty() ? "" : " ") + std::to_string(h);
-    return s;
-}
-
-std::string Pairs(const std::vector<std::pair<int, int>>& pairs) {
-    std::string s;
-    for (auto [a, b] : pairs) s += (s.empty() ? "" : " ") + std::to_string(a) + "-" + std::to_string(b);
-    return s;
-}
-
 const char* Skipped(RaceStatus s) { return s == RaceStatus::Jump ? "jump" : s == RaceStatus::Coverage ? "coverage" : ""; }
 
-std::string Flag(bool v) { return v ? "true" : "false"; }
-
 std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
-
-std::string Yen(const std::optional<long>& v) { return v ? std::to_string(*v) : ""; }
-
-std::string JsonYen(const std::optional<long>& v) { return v ? std::to_string(*v) : "null"; }
-
-std::string JsonHorses(const std::vector<int>& horses) {
-    std::string s = "[";
-    for (size_t i = 0; i < horses.size(); ++i) s += (i ? "," : "") + std::to_string(horses[i]);
-    return s + "]";
-}
 
 std::string JsonText(const std::u16string& text) {
     std::string s = "\"";
@@ -53,52 +30,45 @@ std::string JsonText(const std::u16string& text) {
     return s + "\"";
 }
 
-}  // namespace
-
-std::string Csv(const Backtest& b) {
-    std::string out = "\xEF\xBB\xBF";
-    out += "key,race,pick,pick_pct,pairs,first,second,third,pick_won,pick_top3,pair_won,pairs_won,win_payout,"
-           "pair_payouts,favourite,favourite_won,skipped\r\n";
-    for (const RaceRow& r : b.rows) {
-        const bool predicted = r.status == RaceStatus::Predicted;
-        out += r.key + "," + std::to_string(r.race) + ",";
-        out += predicted ? std::to_string(r.pick) + "," + Number(r.pickPct) + "," + Pairs(r.pairs) + "," : ",,,";
-        out += Horses(r.first) + "," + Horses(r.second) + "," + Horses(r.third) + ",";
-        if (predicted)
-            out += Flag(r.score.pickWon) + "," + Flag(r.score.pickTop3) + "," + Flag(r.score.pairWon) + "," +
-                   Flag(r.score.pairsWon) + "," + Yen(r.score.winPayout) + "," + Yen(r.score.pairPayouts) + ",";
-        else
-            out += ",,,,,,";
-        out += (r.favourite ? std::to_string(r.favourite) : "") + "," + (r.favourite ? Flag(r.favouriteWon) : "") +
-               "," + Skipped(r.status) + "\r\n";
+// A row's shared columns; the picks' columns only for a race that was predicted.
+results::RaceColumns ColumnsOf(const RaceRow& r) {
+    const bool predicted = r.status == RaceStatus::Predicted;
+    results::RaceColumns c;
+    c.key = r.key;
+    c.race = r.race;
+    c.first = r.first;
+    c.second = r.second;
+    c.third = r.third;
+    if (predicted) {
+        c.pick = r.pick;
+        c.pairs = r.pairs;
+        c.hits = r.score;
+        c.winPayout = r.score.winPayout;
+        c.pairPayouts = r.score.pairPayouts;
     }
+    c.favourite = r.favourite;
+    c.favouriteWon = r.favouriteWon;
+    return c;
+}
+
+// The race row's cells: the shared columns with pick_pct after pick and skipped last.
+std::vector<std::string> RowCells(std::vector<std::string> shared, std::string pickPct, std::string skipped) {
+    shared.insert(shared.begin() + 3, std::move(pickPct));
+    shared.push_back(std::move(skipped));
+    return shared;
+}
+
+std::vector<std::string> RowNames() { return RowCells(results::RaceColumnNames(), "pick_pct", "skipped"); }
+
+std::string Joined(const std::vector<std::string>& cells) {
+    std::string out;
+    for (size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + cells[i];
     return out;
 }
 
-std::string Json(const Backtest& b) {
-    std::string out = "{\"races\":[";
-    for (size_t i = 0; i < b.rows.size(); ++i) {
-        const RaceRow& r = b.rows[i];
-        const bool p = r.status == RaceStatus::Predicted;
-        out += i ? ",\n" : "\n";
-        out += "{\"key\":" + Quoted(r.key) + ",\"race\":" + std::to_string(r.race);
-        out += ",\"pick\":" + (p ? std::to_string(r.pick) : "null");
-        out += ",\"pick_pct\":" + (p ? Number(r.pickPct) : "null");
-        out += ",\"pairs\":" + Quoted(Pairs(r.pairs));
-        out += ",\"first\":" + JsonHorses(r.first) + ",\"second\":" + JsonHorses(r.second) +
-               ",\"third\":" + JsonHorses(r.third);
-        out += ",\"pick_won\":" + (p ? Flag(r.score.pickWon) : "null");
-        out += ",\"pick_top3\":" + (p ? Flag(r.score.pickTop3) : "null");
-        out += ",\"pair_won\":" + (p ? Flag(r.score.pairWon) : "null");
-        out += ",\"pairs_won\":" + (p ? Flag(r.score.pairsWon) : "null");
-        out += ",\"win_payout\":" + (p ? JsonYen(r.score.winPayout) : "null");
-        out += ",\"pair_payouts\":" + (p ? JsonYen(r.score.pairPayouts) : "null");
-        out += ",\"favourite\":" + (r.favourite ? std::to_string(r.favourite) : "null");
-        out += ",\"favourite_won\":" + (r.favourite ? Flag(r.favouriteWon) : "null");
-        out += ",\"skipped\":" + (p ? std::string("null") : Quoted(Skipped(r.status))) + "}";
-    }
-    const Totals& t = b.totals;
-    out += "\n],\"totals\":{";
+// The totals' keys and values, without the braces.
+std::string TotalsJson(const Totals& t) {
+    std::string out;
     out += "\"races\":" + std::to_string(t.races);
     out += ",\"skipped_jump\":" + std::to_string(t.skippedJump);
     out += ",\"skipped_coverage\":" + std::to_string(t.skippedCoverage);
@@ -125,7 +95,72 @@ std::string Json(const Backtest& b) {
     }
     out += "],\"notes\":[";
     for (size_t i = 0; i < t.notes.size(); ++i) out += (i ? "," : "") + JsonText(t.notes[i]);
-    out += "]}}\n";
+    return out + "]";
+}
+
+}  // namespace
+
+std::string Csv(const Backtest& b) {
+    std::string out = "\xEF\xBB\xBF" + Joined(RowNames()) + "\r\n";
+    for (const RaceRow& r : b.rows) {
+        const bool predicted = r.status == RaceStatus::Predicted;
+        out += Joined(RowCells(results::CsvCells(ColumnsOf(r)), predicted ? Number(r.pickPct) : "", Skipped(r.status)));
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string Json(const Backtest& b, std::optional<BreakdownBy> by) {
+    const std::vector<std::string> names = RowNames();
+    std::string out = "{\"races\":[";
+    for (size_t i = 0; i < b.rows.size(); ++i) {
+        const RaceRow& r = b.rows[i];
+        const bool p = r.status == RaceStatus::Predicted;
+        const std::vector<std::string> values = RowCells(results::JsonValues(ColumnsOf(r), false, false),
+                                                         p ? Number(r.pickPct) : "null",
+                                                         p ? std::string("null") : Quoted(Skipped(r.status)));
+        out += i ? ",\n{" : "\n{";
+        for (size_t c = 0; c < values.size(); ++c) out += (c ? ",\"" : "\"") + names[c] + "\":" + values[c];
+        out += "}";
+    }
+    out += "\n],\"totals\":{" + TotalsJson(b.totals) + "}";
+    if (by) {
+        out += ",\"breakdown\":{\"by\":" + Quoted(BreakdownName(*by)) + ",\"groups\":[";
+        const std::vector<Group> groups = Breakdown(b.rows, *by);
+        for (size_t i = 0; i < groups.size(); ++i)
+            out += std::string(i ? ",\n" : "\n") + "{\"group\":" + JsonText(FromUtf8(groups[i].name)) + "," +
+                   TotalsJson(groups[i].totals) + "}";
+        out += "\n]}";
+    }
+    return out + "}\n";
+}
+
+std::string GroupsCsv(const std::vector<Group>& groups) {
+    std::string out = "\xEF\xBB\xBF";
+    out += "group,races,pick_win_rate,pick_top3_rate,pair_win_rate,pairs_win_rate,win_return,pairs_return,brier,"
+           "log_loss,favourite_win_rate,favourite_return\r\n";
+    for (const Group& g : groups) {
+        const Totals& t = g.totals;
+        out += Joined({g.name, std::to_string(t.races), Number(t.pickWinRate), Number(t.pickTop3Rate),
+                       Number(t.pairWinRate), Number(t.pairsWinRate), Number(t.winReturn), Number(t.pairsReturn),
+                       Number(t.brier), Number(t.logLoss), Number(t.favouriteWinRate), Number(t.favouriteReturn)});
+        out += "\r\n";
+    }
+    return out;
+}
+
+std::string GroupsText(const std::vector<Group>& groups, BreakdownBy by) {
+    static const char* const kTitle[] = {"競馬場", "芝・ダート", "距離", "クラス"};
+    std::string out = std::string("内訳 (") + kTitle[int(by)] + ")\n";
+    out += "区分                   レース  ◎勝率  ◎3着内  馬連1組  馬連6組  ◎回収  馬連回収  ブライア  1番人気勝率  1番人気回収\n";
+    char buf[256];
+    for (const Group& g : groups) {
+        const Totals& t = g.totals;
+        std::snprintf(buf, sizeof buf, "  %6ld  %6.3f  %7.3f  %7.3f  %7.3f  %5.1f  %8.1f  %8.4f  %11.3f  %11.1f\n",
+                      t.races, t.pickWinRate, t.pickTop3Rate, t.pairWinRate, t.pairsWinRate, t.winReturn,
+                      t.pairsReturn, t.brier, t.favouriteWinRate, t.favouriteReturn);
+        out += g.name + buf;
+    }
     return out;
 }
 

@@ -22,12 +22,23 @@ class History;
 
 enum class RaceStatus { Predicted, Jump, Coverage };
 
+// What a race was, as the stored program (BAC) gives it, for the backtest's breakdowns.
+// Not part of the stored form of a prediction: RunBacktest reads it from the store.
+struct RaceFacts {
+    int place = 0;            // racecourse 1..10; 0 unknown
+    std::string surface;      // 芝ダ障害コード: "1" turf, "2" dirt, "3" jump
+    int distance = 0;         // metres; 0 unknown
+    std::string condition;    // 条件 (2), e.g. "A3", "05", "OP"
+    std::string grade;        // グレード (1), "1".."6" or blank
+};
+
 struct RacePicks {
     int raceNo = 0;
     RaceStatus status = RaceStatus::Coverage;
     int pick = 0;                                  // ◎ (winPick 1); 0 when not predicted
     std::vector<std::pair<int, int>> pairs;        // the W line's pairs, smaller horse first
     std::vector<std::pair<int, int>> trials;       // every runner: horse number, trials won of 1000
+    RaceFacts facts;
 };
 
 struct MeetingPrediction {

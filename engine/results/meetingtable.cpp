@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "jrdb/meetingfiles.h"
+#include "results/racecolumns.h"
 #include "input/racecourse.h"
 #include "text/sjis.h"
 
@@ -20,38 +21,27 @@ std::string Horses(const std::vector<int>& horses) {
 
 std::string PairText(const std::pair<int, int>& p) { return std::to_string(p.first) + "-" + std::to_string(p.second); }
 
-std::string Pairs(const std::vector<std::pair<int, int>>& pairs) {
-    std::string out;
-    for (const auto& p : pairs) out += (out.empty() ? "" : " ") + PairText(p);
-    return out;
-}
-
-// What a row can say: its picks' hits need a pick and a race that was run; the favourite
-// needs results.
-bool Scored(const ResultRow& r) { return r.predicted && r.hasResults(); }
-bool FavouriteKnown(const ResultRow& r) { return r.hasResults() && r.result.favourite != 0; }
-bool FavouriteWon(const ResultRow& r) {
-    for (int h : r.result.first)
-        if (h == r.result.favourite) return true;
-    return false;
-}
-
 const char* Bool(bool b) { return b ? "true" : "false"; }
 
 std::string Number(const std::optional<long>& v) { return v ? std::to_string(*v) : std::string(); }
 
-std::string JsonOr(const std::string& value, bool known) { return known ? value : "null"; }
-
-std::string JsonHorses(const std::vector<int>& horses) {
-    std::string out = "[";
-    for (size_t i = 0; i < horses.size(); ++i) out += (i ? ", " : "") + std::to_string(horses[i]);
-    return out + "]";
-}
-
-std::string JsonPairs(const std::vector<std::pair<int, int>>& pairs) {
-    std::string out = "[";
-    for (size_t i = 0; i < pairs.size(); ++i) out += (i ? ", \"" : "\"") + PairText(pairs[i]) + "\"";
-    return out + "]";
+// A row's columns: its picks' hits need a pick and a race that was run; the favourite
+// needs results.
+RaceColumns ColumnsOf(const MeetingTable& table, const ResultRow& r) {
+    RaceColumns c;
+    c.key = table.key;
+    c.race = r.result.raceNo;
+    c.pick = r.predicted ? r.picks.pick : 0;
+    c.pairs = r.picks.pairs;
+    c.first = r.result.first;
+    c.second = r.result.second;
+    c.third = r.result.third;
+    if (r.predicted && r.hasResults()) c.hits = r.score;
+    c.winPayout = r.score.winPayout;
+    c.pairPayouts = r.score.pairPayouts;
+    if (r.hasResults()) c.favourite = r.result.favourite;
+    for (int h : r.result.first) c.favouriteWon = c.favouriteWon || (c.favourite && h == c.favourite);
+    return c;
 }
 
 std::u16string U(const std::string& ascii) { return std::u16string(ascii.begin(), ascii.end()); }
@@ -96,28 +86,12 @@ MeetingTable BuildMeetingTable(std::string_view key, std::vector<RaceResult> rac
 
 std::string ResultsCsv(const MeetingTable& table, bool bom) {
     std::string out = bom ? kBom : "";
-    out += std::string(kResultsCsvHeader) + "\r\n";
+    const std::vector<std::string>& names = RaceColumnNames();
+    for (size_t i = 0; i < names.size(); ++i) out += (i ? "," : "") + names[i];
+    out += "\r\n";
     for (const ResultRow& r : table.rows) {
-        const bool scored = Scored(r), fav = FavouriteKnown(r);
-        const RaceScore& s = r.score;
-        const std::string fields[] = {
-            table.key,
-            std::to_string(r.result.raceNo),
-            r.predicted && r.picks.pick ? std::to_string(r.picks.pick) : "",
-            Pairs(r.picks.pairs),
-            Horses(r.result.first),
-            Horses(r.result.second),
-            Horses(r.result.third),
-            scored ? Bool(s.pickWon) : "",
-            scored ? Bool(s.pickTop3) : "",
-            scored ? Bool(s.pairWon) : "",
-            scored ? Bool(s.pairsWon) : "",
-            Number(s.winPayout),
-            Number(s.pairPayouts),
-            fav ? std::to_string(r.result.favourite) : "",
-            fav ? Bool(FavouriteWon(r)) : "",
-        };
-        for (size_t i = 0; i < std::size(fields); ++i) out += (i ? "," : "") + fields[i];
+        const std::vector<std::string> cells = CsvCells(ColumnsOf(table, r));
+        for (size_t i = 0; i < cells.size(); ++i) out += (i ? "," : "") + cells[i];
         out += "\r\n";
     }
     return out;
@@ -126,23 +100,13 @@ std::string ResultsCsv(const MeetingTable& table, bool bom) {
 std::string ResultsJson(const MeetingTable& table) {
     std::string out = "{\n  \"key\": \"" + table.key + "\",\n  \"w_report\": " + Bool(table.hasReport) +
                       ",\n  \"races\": [";
+    const std::vector<std::string>& names = RaceColumnNames();
     for (size_t i = 0; i < table.rows.size(); ++i) {
-        const ResultRow& r = table.rows[i];
-        const bool scored = Scored(r), fav = FavouriteKnown(r);
-        const RaceScore& s = r.score;
-        out += std::string(i ? "," : "") + "\n    {\"race\": " + std::to_string(r.result.raceNo) +
-               ", \"pick\": " + JsonOr(std::to_string(r.picks.pick), r.predicted && r.picks.pick) +
-               ", \"pairs\": " + JsonPairs(r.picks.pairs) +
-               ", \"first\": " + JsonHorses(r.result.first) + ", \"second\": " + JsonHorses(r.result.second) +
-               ", \"third\": " + JsonHorses(r.result.third) +
-               ", \"pick_won\": " + JsonOr(Bool(s.pickWon), scored) +
-               ", \"pick_top3\": " + JsonOr(Bool(s.pickTop3), scored) +
-               ", \"pair_won\": " + JsonOr(Bool(s.pairWon), scored) +
-               ", \"pairs_won\": " + JsonOr(Bool(s.pairsWon), scored) +
-               ", \"win_payout\": " + JsonOr(Number(s.winPayout), s.winPayout.has_value()) +
-               ", \"pair_payouts\": " + JsonOr(Number(s.pairPayouts), s.pairPayouts.has_value()) +
-               ", \"favourite\": " + JsonOr(std::to_string(r.result.favourite), fav) +
-               ", \"favourite_won\": " + JsonOr(Bool(FavouriteWon(r)), fav) + "}";
+        const std::vector<std::string> values = JsonValues(ColumnsOf(table, table.rows[i]), true, true);
+        out += std::string(i ? "," : "") + "\n    {";
+        for (size_t c = 1; c < values.size(); ++c)   // the key is the meeting's, said once above
+            out += (c > 1 ? ", \"" : "\"") + names[c] + "\": " + values[c];
+        out += "}";
     }
     return out + (table.rows.empty() ? "]\n}\n" : "\n  ]\n}\n");
 }

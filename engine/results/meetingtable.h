@@ -1,7 +1,7 @@
 // A stored meeting's results beside the picks of its W report, race by race, as
 // `zenk-cli results` prints them: text for a terminal, CSV (UTF-8 with a byte-order mark,
 // CR LF, header first) and JSON. The CSV columns are the race-row columns of the backtest
-// less pick_pct; the README describes each.
+// less pick_pct (results/racecolumns.h); the README describes each.
 #pragma once
 
 #include <optional>
@@ -14,10 +14,6 @@
 #include "store/store.h"
 
 namespace zenk::results {
-
-inline constexpr char kResultsCsvHeader[] =
-    "key,race,pick,pairs,first,second,third,pick_won,pick_top3,pair_won,pairs_won,win_payout,pair_payouts,"
-    "favourite,favourite_won";
 
 // The stored meeting of an archive key (yymmdd and the racecourse's last digit); none when
 // the store holds no races of it.

@@ -213,6 +213,8 @@ TEST(CommandOptions, KeepTheirMessagesAndLeaveTheDiskAlone) {
         {{"bench", "--rounds", "0"}, "--rounds needs a positive number"},
         {{"bench", "--rounds", "2x"}, "--rounds needs a positive number"},
         {{"bench", "extra"}, "unexpected argument extra"},
+        {{"backtest", "--by", "weather"}, "--by needs course, surface, distance or class: weather"},
+        {{"backtest", "--by"}, "--by needs a value"},
     };
     for (const Case& c : cases) {
         std::string shown;

@@ -3,17 +3,20 @@
 // same for every thread count, and kept in the store until what they rest on changes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 
 #include "backtest/backtest.h"
+#include "backtest/breakdown.h"
 #include "backtest/history.h"
 #include "backtest/output.h"
 #include "backtest/predictionstore.h"
 #include "folder/appfolder.h"
 #include "jrdb/importer.h"
 #include "jrdb/parse.h"
+#include "results/raceresult.h"
 #include "store/schema.h"
 #include "store/sqlite.h"
 #include "store/store.h"
@@ -34,7 +37,7 @@ Runner R(int horse, int finish, char irregular = '0', int popularity = 0) {
 }
 
 RacePicks Picked(int race, int pick, std::vector<std::pair<int, int>> pairs, std::vector<std::pair<int, int>> trials) {
-    return RacePicks{race, RaceStatus::Predicted, pick, std::move(pairs), std::move(trials)};
+    return RacePicks{race, RaceStatus::Predicted, pick, std::move(pairs), std::move(trials), {}};
 }
 
 TEST(BacktestTally, CountsHitsReturnsAndCalibrationAsTheRulesSay) {
@@ -45,7 +48,7 @@ TEST(BacktestTally, CountsHitsReturnsAndCalibrationAsTheRulesSay) {
         Picked(2, 2, {{2, 4}, {1, 4}}, {{1, 100}, {2, 600}, {4, 300}}),   // ◎ scratched: refunded
         Picked(3, 2, {{1, 2}, {2, 3}}, {{1, 400}, {2, 400}, {3, 200}}),   // dead heat for first
         Picked(4, 1, {{1, 2}}, {{1, 700}, {2, 300}}),                      // no payout record
-        RacePicks{5, RaceStatus::Jump, 0, {}, {}},
+        RacePicks{5, RaceStatus::Jump, 0, {}, {}, {}},
         Picked(6, 1, {{1, 2}}, {{1, 500}, {2, 500}}),                      // no result stored
     };
     std::vector<RaceResult> r(5);
@@ -113,6 +116,102 @@ TEST(BacktestTally, CountsHitsReturnsAndCalibrationAsTheRulesSay) {
                              "{\"from\":0.3,\"to\":0.4,\"count\":3,\"observed\":0.333333}",
                              "{\"from\":0,\"to\":0.05,\"count\":0,\"observed\":null}", "\"win_payout\":null,"})
         EXPECT_NE(json.find(part), std::string::npos) << part << " in\n" << json;
+}
+
+// ---- Breakdowns ----
+
+TEST(BacktestBreakdown, NamesEachRaceItsGroupFromTheProgram) {
+    struct Case { BreakdownBy by; RaceFacts facts; std::string group; };
+    auto F = [](int place, std::string surface, int distance, std::string condition, std::string grade) {
+        return RaceFacts{place, std::move(surface), distance, std::move(condition), std::move(grade)};
+    };
+    for (const auto& [by, facts, group] : std::vector<Case>{
+             {BreakdownBy::Course, F(5, "1", 1600, "A3", " "), "東京"},
+             {BreakdownBy::Course, F(10, "1", 1600, "A3", " "), "小倉"},
+             {BreakdownBy::Course, F(0, "1", 1600, "A3", " "), "不明"},
+             {BreakdownBy::Surface, F(5, "1", 1600, "A3", " "), "芝"},
+             {BreakdownBy::Surface, F(5, "2", 1600, "A3", " "), "ダート"},
+             {BreakdownBy::Surface, F(5, " ", 1600, "A3", " "), "不明"},
+             {BreakdownBy::Distance, F(5, "1", 1400, "A3", " "), "短距離 (～1400m)"},
+             {BreakdownBy::Distance, F(5, "1", 1401, "A3", " "), "マイル (1401–1799m)"},
+             {BreakdownBy::Distance, F(5, "1", 1799, "A3", " "), "マイル (1401–1799m)"},
+             {BreakdownBy::Distance, F(5, "1", 1800, "A3", " "), "中距離 (1800–2200m)"},
+             {BreakdownBy::Distance, F(5, "1", 2200, "A3", " "), "中距離 (1800–2200m)"},
+             {BreakdownBy::Distance, F(5, "1", 2201, "A3", " "), "長距離 (2201m～)"},
+             {BreakdownBy::Distance, F(5, "1", 0, "A3", " "), "不明"},
+             {BreakdownBy::Class, F(5, "1", 1600, "A1", " "), "新馬"},
+             {BreakdownBy::Class, F(5, "1", 1600, "A3", " "), "未勝利"},
+             {BreakdownBy::Class, F(5, "1", 1600, "05", "5"), "1勝クラス"},
+             {BreakdownBy::Class, F(5, "1", 1600, "16", " "), "3勝クラス"},
+             {BreakdownBy::Class, F(5, "1", 1600, "09", " "), "900万下"},
+             {BreakdownBy::Class, F(5, "1", 1600, "OP", "6"), "オープン"},
+             {BreakdownBy::Class, F(5, "1", 1600, "OP", "1"), "G1"},
+             {BreakdownBy::Class, F(5, "1", 1600, "  ", " "), "不明"},
+         })
+        EXPECT_EQ(GroupOf(facts, by).name, group) << BreakdownName(by) << " " << facts.distance << " " << facts.condition;
+    EXPECT_LT(GroupOf(F(5, "1", 2400, "A3", " "), BreakdownBy::Distance), GroupOf(F(5, "1", 1000, "A3", " "), BreakdownBy::Distance) )
+        << "short races first";
+    EXPECT_FALSE(BreakdownByName("weather"));
+    EXPECT_EQ(BreakdownByName("class"), BreakdownBy::Class);
+}
+
+// Races 1 and 3 of the meeting above on turf, 2 and 4 on dirt, 5 over jumps.
+TEST(BacktestBreakdown, EachGroupCountsItsOwnRacesAsTheWholeDoes) {
+    MeetingPrediction p;
+    p.key = "2501044";
+    p.races = {
+        Picked(1, 3, {{1, 3}, {3, 5}}, {{1, 200}, {3, 500}, {5, 300}}),
+        Picked(2, 2, {{2, 4}, {1, 4}}, {{1, 100}, {2, 600}, {4, 300}}),
+        Picked(3, 2, {{1, 2}, {2, 3}}, {{1, 400}, {2, 400}, {3, 200}}),
+        Picked(4, 1, {{1, 2}}, {{1, 700}, {2, 300}}),
+        RacePicks{5, RaceStatus::Jump, 0, {}, {}, {}},
+    };
+    const int distance[] = {1600, 1200, 2400, 1800, 3000};
+    for (int i = 0; i < 5; ++i) p.races[i].facts = {4, i == 4 ? "3" : i % 2 ? "2" : "1", distance[i], "A3", " "};
+    std::vector<RaceResult> r(5);
+    r[0] = {"04251401", 1, {R(1, 2, '0', 1), R(3, 1), R(5, 3)}, results::Payouts{{{3, 450}}, {{1, 3, 1230}}}, {3}, {1}, {5}, 1};
+    r[1] = {"04251402", 2, {R(1, 1, '0', 1), R(2, 0, '1'), R(4, 2)}, results::Payouts{{{1, 320}}, {{1, 4, 800}}}, {1}, {4}, {}, 1};
+    r[2] = {"04251403", 3, {R(1, 1), R(2, 1), R(3, 3, '0', 1)},
+            results::Payouts{{{1, 150}, {2, 170}}, {{1, 2, 300}}}, {1, 2}, {}, {3}, 3};
+    r[3] = {"04251404", 4, {R(1, 2), R(2, 1, '0', 1)}, std::nullopt, {2}, {1}, {}, 2};
+    r[4] = {"04251405", 5, {R(1, 1, '0', 1), R(2, 2)}, results::Payouts{{{1, 200}}, {}}, {1}, {2}, {}, 1};
+    const Backtest b = Tally({{p, r}});
+
+    const std::vector<Group> bySurface = Breakdown(b.rows, BreakdownBy::Surface);
+    ASSERT_EQ(bySurface.size(), 2u) << "the jumps predicted nothing";
+    const Totals &turf = bySurface[0].totals, &dirt = bySurface[1].totals;
+    EXPECT_EQ(bySurface[0].name, "芝");
+    EXPECT_EQ(bySurface[1].name, "ダート");
+    struct Case { const char* figure; double got, want; };
+    for (auto [figure, got, want] : std::vector<Case>{
+             {"turf races", double(turf.races), 2}, {"dirt races", double(dirt.races), 2},
+             {"turf ◎ wins", turf.pickWinRate, 1}, {"dirt ◎ wins", dirt.pickWinRate, 0},
+             {"dirt ◎ top 3", dirt.pickTop3Rate, 0.5}, {"dirt first pair", dirt.pairWinRate, 0.5},
+             {"turf win return", turf.winReturn, (450 + 170) / 2.0}, {"dirt win return", dirt.winReturn, 100},
+             {"turf pairs return", turf.pairsReturn, (1230 + 300) / 4.0}, {"dirt pairs return", dirt.pairsReturn, 900 / 2.0},
+             {"turf favourite", turf.favouriteWinRate, 0}, {"dirt favourite return", dirt.favouriteReturn, 320},
+             {"turf brier", turf.brier, (0.04 + 0.25 + 0.09 + 0.36 + 0.36 + 0.04) / 6},
+             {"dirt runners", double(dirt.runners), 4}})
+        EXPECT_NEAR(got, want, 1e-12) << figure;
+
+    const std::vector<Group> byDistance = Breakdown(b.rows, BreakdownBy::Distance);
+    std::vector<std::string> names;
+    for (const Group& g : byDistance) names.push_back(g.name + " " + std::to_string(g.totals.races));
+    EXPECT_EQ(names, (std::vector<std::string>{"短距離 (～1400m) 1", "マイル (1401–1799m) 1", "中距離 (1800–2200m) 1",
+                                               "長距離 (2201m～) 1"}));
+
+    const std::string csv = GroupsCsv(bySurface);
+    EXPECT_EQ(csv.rfind("\xEF\xBB\xBFgroup,races,pick_win_rate,pick_top3_rate,pair_win_rate,pairs_win_rate,win_return,"
+                        "pairs_return,brier,log_loss,favourite_win_rate,favourite_return\r\n", 0), 0u) << csv;
+    EXPECT_NE(csv.find("\r\n芝,2,1,1,1,1,310,382.5,0.19,0.554782,0,0\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("\r\nダート,2,0,0.5,0.5,1,100,450,"), std::string::npos) << csv;
+
+    const std::string whole = Json(b), broken = Json(b, BreakdownBy::Surface);
+    ASSERT_EQ(broken.rfind(whole.substr(0, whole.size() - 2), 0), 0u) << "the races and totals as they were";
+    EXPECT_NE(broken.find(",\"breakdown\":{\"by\":\"surface\",\"groups\":[\n{\"group\":\"芝\",\"races\":2,"),
+              std::string::npos) << broken;
+    EXPECT_NE(broken.find("{\"group\":\"ダート\",\"races\":2,\"skipped_jump\":0,"), std::string::npos) << broken;
+    EXPECT_EQ(broken.substr(broken.size() - 4), "\n]}}\n") << broken;
 }
 
 // ---- Generated meetings in a store ----
@@ -226,6 +325,55 @@ TEST_F(BacktestStore, TheSameForEveryThreadCountAndKeptUntilWhatItRestsOnChanges
     const BacktestRun changed = BacktestOf(folder, 2);
     EXPECT_EQ(changed.predictedNow, 9) << "the meetings of 0112, 0118 and 0119";
     EXPECT_EQ(BacktestOf(folder, 1).predictedNow, 0);
+}
+
+// The generated meetings broken down: every predicted race in one group, and a
+// racecourse's group figures as a backtest of that racecourse alone has them.
+TEST_F(BacktestStore, BreakdownsSplitTheWholeAndAgreeWithABacktestOfOneGroup) {
+    TempTree app;
+    const std::string folder = app.path.string();
+    Import(folder, Files(data_->path, [](const std::string&) { return true; }));
+    Store store(AppFolder(folder).storePath());
+    auto run = [&](std::vector<std::string> places) {
+        BacktestOptions options;
+        options.seed = 5;
+        options.period.places = std::move(places);
+        return RunBacktest(folder, store, options, [&](const MeetingId& m) { return results::MeetingResults(store, m); });
+    };
+    const BacktestRun all = run({});
+    ASSERT_GT(all.backtest.totals.races, 50);
+    for (BreakdownBy by : {BreakdownBy::Course, BreakdownBy::Surface, BreakdownBy::Distance, BreakdownBy::Class}) {
+        long races = 0;
+        for (const Group& g : Breakdown(all.backtest.rows, by)) {
+            races += g.totals.races;
+            EXPECT_NE(g.name, "不明") << BreakdownName(by);
+        }
+        EXPECT_EQ(races, all.backtest.totals.races) << BreakdownName(by);
+    }
+    EXPECT_GE(Breakdown(all.backtest.rows, BreakdownBy::Surface).size(), 2u);
+    EXPECT_GE(Breakdown(all.backtest.rows, BreakdownBy::Distance).size(), 3u);
+
+    const std::vector<Group> courses = Breakdown(all.backtest.rows, BreakdownBy::Course);
+    ASSERT_GE(courses.size(), 2u);
+    for (int place = 1; place <= 10; ++place) {
+        char code[3];
+        std::snprintf(code, sizeof code, "%02d", place);
+        const Totals alone = run({code}).backtest.totals;
+        const std::string name = GroupOf(RaceFacts{place, "1", 1600, "A3", " "}, BreakdownBy::Course).name;
+        auto it = std::find_if(courses.begin(), courses.end(), [&](const Group& g) { return g.name == name; });
+        if (alone.races == 0) {
+            EXPECT_EQ(it, courses.end()) << name;
+            continue;
+        }
+        ASSERT_NE(it, courses.end()) << name;
+        EXPECT_EQ(it->totals.races, alone.races) << name;
+        EXPECT_EQ(it->totals.runners, alone.runners) << name;
+        EXPECT_DOUBLE_EQ(it->totals.pickWinRate, alone.pickWinRate) << name;
+        EXPECT_DOUBLE_EQ(it->totals.winReturn, alone.winReturn) << name;
+        EXPECT_DOUBLE_EQ(it->totals.pairsReturn, alone.pairsReturn) << name;
+        EXPECT_DOUBLE_EQ(it->totals.brier, alone.brier) << name;
+        EXPECT_DOUBLE_EQ(it->totals.favouriteReturn, alone.favouriteReturn) << name;
+    }
 }
 
 TEST(BacktestSchema, AVersion2StoreGainsThePredictionsAndTheyAreForgottenByEarlierResults) {

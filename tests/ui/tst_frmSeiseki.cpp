@@ -4,6 +4,7 @@
 // counted is refused with a message.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QMenuBar>
 #include <QPdfWriter>
@@ -273,6 +274,41 @@ private slots:
         QCOMPARE(dialogs.saves.size(), size_t(7));
         QVERIFY(dialogs.saves[4].filters.contains(frmSeiseki::kPdf));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 6);
+        QVERIFY(dialogs.messages.empty());
+    }
+
+    // 内訳 shows the engine's groups in place of the totals, and the tables export them.
+    void breakdownReplacesTheTotalsAndExports() {
+        QTemporaryDir out;
+        RecordingDialogs dialogs;
+        frmSeiseki form(nullptr, dialogs, AppFolder(app.folder()));
+        QVERIFY(form.Run());
+        const backtest::Backtest& b = form.lastRun()->backtest;
+        QVERIFY(form.tblBreakdown->isHidden());
+        form.cboBreakdown->setCurrentIndex(form.cboBreakdown->findText(QStringLiteral("芝・ダート")));
+        QVERIFY(form.tblTotals->isHidden());
+        QVERIFY(!form.tblBreakdown->isHidden());
+        const std::vector<backtest::Group> groups = backtest::Breakdown(b.rows, backtest::BreakdownBy::Surface);
+        QCOMPARE(form.tblBreakdown->rowCount(), int(groups.size()));
+        long races = 0;
+        for (int r = 0; r < form.tblBreakdown->rowCount(); ++r) {
+            QCOMPARE(form.tblBreakdown->item(r, 0)->text(), QString::fromStdString(groups[size_t(r)].name));
+            races += form.tblBreakdown->item(r, 1)->text().toLong();
+        }
+        QCOMPARE(races, b.totals.races);
+        QCOMPARE(form.tblBreakdown->item(0, 0)->text(), QStringLiteral("芝"));
+
+        auto path = [&](const char* name) { return QDir(out.path()).filePath(QLatin1String(name)); };
+        dialogs.saveAnswers = {{path("groups.csv"), QString()}, {path("all.json"), frmSeiseki::kJson}};
+        QTest::mouseClick(form.cmdExportTables, Qt::LeftButton);
+        QTest::mouseClick(form.cmdExportTables, Qt::LeftButton);
+        QCOMPARE(Read(path("groups.csv")), QByteArray::fromStdString(backtest::GroupsCsv(groups)));
+        QCOMPARE(Read(path("all.json")), QByteArray::fromStdString(backtest::Json(b, backtest::BreakdownBy::Surface)));
+        QVERIFY(dialogs.saves[0].filters.startsWith(frmSeiseki::kCsvBreakdown));
+
+        form.cboBreakdown->setCurrentIndex(0);
+        QVERIFY(!form.tblTotals->isHidden());
+        QVERIFY(form.tblBreakdown->isHidden());
         QVERIFY(dialogs.messages.empty());
     }
 
