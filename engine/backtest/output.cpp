@@ -149,17 +149,29 @@ std::string GroupsCsv(const std::vector<Group>& groups) {
     return out;
 }
 
+namespace {
+
+// A group's name padded to the width of the name column, a wide character counting two.
+std::string NameCell(const std::string& name) {
+    constexpr size_t kWidth = 22;
+    size_t width = 0;
+    for (char16_t c : FromUtf8(name)) width += c < 0x1100 ? 1 : 2;
+    return name + std::string(width < kWidth ? kWidth - width : 1, ' ');
+}
+
+}  // namespace
+
 std::string GroupsText(const std::vector<Group>& groups, BreakdownBy by) {
     static const char* const kTitle[] = {"競馬場", "芝・ダート", "距離", "クラス"};
     std::string out = std::string("内訳 (") + kTitle[int(by)] + ")\n";
-    out += "区分                   レース  ◎勝率  ◎3着内  馬連1組  馬連6組  ◎回収  馬連回収  ブライア  1番人気勝率  1番人気回収\n";
+    out += NameCell("区分") + "レース   ◎勝率  ◎3着内  馬連1組  馬連6組  ◎回収  馬連回収  ブライア  1番人気勝率  1番人気回収\n";
     char buf[256];
     for (const Group& g : groups) {
         const Totals& t = g.totals;
-        std::snprintf(buf, sizeof buf, "  %6ld  %6.3f  %7.3f  %7.3f  %7.3f  %5.1f  %8.1f  %8.4f  %11.3f  %11.1f\n",
+        std::snprintf(buf, sizeof buf, "%6ld  %6.3f  %7.3f  %7.3f  %7.3f  %5.1f  %8.1f  %8.4f  %11.3f  %11.1f\n",
                       t.races, t.pickWinRate, t.pickTop3Rate, t.pairWinRate, t.pairsWinRate, t.winReturn,
                       t.pairsReturn, t.brier, t.favouriteWinRate, t.favouriteReturn);
-        out += g.name + buf;
+        out += NameCell(g.name) + buf;
     }
     return out;
 }

@@ -55,6 +55,11 @@ TEST(BacktestCommand, BreaksTheFiguresDownAsJsonCsvAndText) {
     const Outcome gen = f.run("python3 '" ZENK_JRDBGEN "' --synthetic-days 2 --seed 7 --out '" +
                               (f.root() / "jrdb").string() + "'");
     ASSERT_EQ(gen.status, 0) << gen.err;
+    // The sample's tables, as a folder in use has them: the standard times of courses that
+    // two generated days cannot give come from them.
+    fs::create_directories(f.root() / "app");
+    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
+        fs::copy_file(fs::path(ZENK_SAMPLE) / table, f.root() / "app" / table);
     const Outcome imported = f.cli("import '" + (f.root() / "jrdb").string() + "'");
     ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
 

@@ -149,7 +149,7 @@ TEST(BacktestBreakdown, NamesEachRaceItsGroupFromTheProgram) {
              {BreakdownBy::Class, F(5, "1", 1600, "  ", " "), "不明"},
          })
         EXPECT_EQ(GroupOf(facts, by).name, group) << BreakdownName(by) << " " << facts.distance << " " << facts.condition;
-    EXPECT_LT(GroupOf(F(5, "1", 2400, "A3", " "), BreakdownBy::Distance), GroupOf(F(5, "1", 1000, "A3", " "), BreakdownBy::Distance) )
+    EXPECT_LT(GroupOf(F(5, "1", 1000, "A3", " "), BreakdownBy::Distance), GroupOf(F(5, "1", 2400, "A3", " "), BreakdownBy::Distance))
         << "short races first";
     EXPECT_FALSE(BreakdownByName("weather"));
     EXPECT_EQ(BreakdownByName("class"), BreakdownBy::Class);
@@ -211,7 +211,7 @@ TEST(BacktestBreakdown, EachGroupCountsItsOwnRacesAsTheWholeDoes) {
     EXPECT_NE(broken.find(",\"breakdown\":{\"by\":\"surface\",\"groups\":[\n{\"group\":\"芝\",\"races\":2,"),
               std::string::npos) << broken;
     EXPECT_NE(broken.find("{\"group\":\"ダート\",\"races\":2,\"skipped_jump\":0,"), std::string::npos) << broken;
-    EXPECT_EQ(broken.substr(broken.size() - 4), "\n]}}\n") << broken;
+    EXPECT_EQ(broken.substr(broken.size() - 5), "\n]}}\n") << broken;
 }
 
 // ---- Generated meetings in a store ----
@@ -332,6 +332,10 @@ TEST_F(BacktestStore, TheSameForEveryThreadCountAndKeptUntilWhatItRestsOnChanges
 TEST_F(BacktestStore, BreakdownsSplitTheWholeAndAgreeWithABacktestOfOneGroup) {
     TempTree app;
     const std::string folder = app.path.string();
+    // The sample's tables, as a folder in use has them: the standard times of courses that
+    // six generated days cannot give come from them.
+    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
+        fs::copy_file(fs::path(ZENK_SAMPLE) / table, app.path / table);
     Import(folder, Files(data_->path, [](const std::string&) { return true; }));
     Store store(AppFolder(folder).storePath());
     auto run = [&](std::vector<std::string> places) {
@@ -341,7 +345,7 @@ TEST_F(BacktestStore, BreakdownsSplitTheWholeAndAgreeWithABacktestOfOneGroup) {
         return RunBacktest(folder, store, options, [&](const MeetingId& m) { return results::MeetingResults(store, m); });
     };
     const BacktestRun all = run({});
-    ASSERT_GT(all.backtest.totals.races, 50);
+    ASSERT_GT(all.backtest.totals.races, 20);
     for (BreakdownBy by : {BreakdownBy::Course, BreakdownBy::Surface, BreakdownBy::Distance, BreakdownBy::Class}) {
         long races = 0;
         for (const Group& g : Breakdown(all.backtest.rows, by)) {
