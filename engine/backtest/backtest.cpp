@@ -6,7 +6,6 @@
 #include <memory>
 #include <set>
 
-#include "backtest/breakdown.h"
 #include "backtest/history.h"
 #include "backtest/predictionstore.h"
 #include "folder/appfolder.h"

@@ -3,7 +3,6 @@
 #include <map>
 
 #include "input/racecourse.h"
-#include "jrdb/parse.h"
 #include "text/numbers.h"
 #include "text/sjis.h"
 
@@ -94,17 +93,6 @@ std::vector<Group> Breakdown(const std::vector<RaceRow>& rows, BreakdownBy by) {
         if (t.races) out.push_back({key.name, std::move(t)});
     }
     return out;
-}
-
-void DescribeRaces(Store& store, const MeetingId& meeting, MeetingPrediction& prediction) {
-    std::map<int, RaceFacts> byRace;
-    for (const std::string& line : store.programLines(meeting)) {
-        const jrdb::Program p = jrdb::ReadProgram(line);
-        byRace[int(Val(p.key.race()))] = {PlaceOfCode(meeting.place), p.surface, int(Val(p.distance)), p.condition,
-                                          p.grade};
-    }
-    for (RacePicks& r : prediction.races)
-        if (auto it = byRace.find(r.raceNo); it != byRace.end()) r.facts = it->second;
 }
 
 }  // namespace zenk::backtest

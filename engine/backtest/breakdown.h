@@ -1,6 +1,6 @@
 // The backtest's figures broken down by racecourse, surface, distance band or class: the
 // rows of each group tallied as the whole is (TotalsOf). A race's group comes from its
-// program (RaceFacts), read from the store beside the prediction.
+// program (RaceFacts, DescribeRaces), read from the store beside the prediction.
 //
 // Distance bands: 短距離 up to 1400 m, マイル 1401–1799 m, 中距離 1800–2200 m, 長距離
 // from 2201 m. Classes are JRDB's 条件 codes under JRA's names: A1 新馬, A2 未出走, A3
@@ -40,8 +40,5 @@ struct Group {
 
 // The groups that hold a predicted race, in their order; their races add up to the whole.
 std::vector<Group> Breakdown(const std::vector<RaceRow>& rows, BreakdownBy by);
-
-// Fills each race's facts from the meeting's stored program.
-void DescribeRaces(Store& store, const MeetingId& meeting, MeetingPrediction& prediction);
 
 }  // namespace zenk::backtest

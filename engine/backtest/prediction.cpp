@@ -145,6 +145,17 @@ MeetingPrediction PredictGathered(RunState& s, const MeetingInput& in, uint64_t 
     return p;
 }
 
+void DescribeRaces(Store& store, const MeetingId& meeting, MeetingPrediction& prediction) {
+    std::map<int, RaceFacts> byRace;
+    for (const std::string& line : store.programLines(meeting)) {
+        const jrdb::Program p = jrdb::ReadProgram(line);
+        byRace[int(Val(p.key.race()))] = {PlaceOfCode(meeting.place), p.surface, int(Val(p.distance)), p.condition,
+                                          p.grade};
+    }
+    for (RacePicks& r : prediction.races)
+        if (auto it = byRace.find(r.raceNo); it != byRace.end()) r.facts = it->second;
+}
+
 // One line per race: number, status, ◎, the pairs, the runners' trials.
 std::string Serialize(const MeetingPrediction& p) {
     std::ostringstream out;

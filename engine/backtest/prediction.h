@@ -62,6 +62,9 @@ MeetingInput GatherMeeting(Store& store, const MeetingId& id, const History& his
 // number, as `zenk-cli predict --seed` derives it.
 MeetingPrediction PredictGathered(RunState& state, const MeetingInput& input, uint64_t seed);
 
+// Fills each race's facts from the meeting's stored program.
+void DescribeRaces(Store& store, const MeetingId& meeting, MeetingPrediction& prediction);
+
 // The stored form of a prediction, and back; false for bytes that are not one.
 std::string Serialize(const MeetingPrediction& p);
 bool Deserialize(std::string_view bytes, MeetingPrediction& p);
