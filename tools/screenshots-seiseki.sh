@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The backtest for the README: invented JRDB data (tools/jrdbgen.py, eight weekends of
 # three racecourses) imported into a temporary folder, `zenk-cli backtest` over it (its
-# summary saved as backtest-output.txt), then the 成績 dialog after its 集計 and its two
+# summary printed, as the READMEs show it), then the 成績 dialog after its 集計 and its two
 # charts under Xvfb in Noto Sans CJK JP 11 pt: seiseki.png, seiseki-return.png and
 # seiseki-calibration.png.
 #
@@ -23,7 +23,7 @@ mkdir -p "$work/app/JraData" "$work/app/WFILE" "$work/app/KFILE" "$work/jrdb"
 cp "$root/sample/KIJUN.DAT" "$root/sample/ZENK.DAT" "$root/sample/KISYU.DAT" "$work/app/"
 python3 "$root/tools/jrdbgen.py" --synthetic-days 16 --seed 21 --out "$work/jrdb"
 "$build/cli/zenk-cli" import --app-folder "$work/app" "$work/jrdb" >/dev/null
-"$build/cli/zenk-cli" backtest --app-folder "$work/app" --seed 1 | tee "$out/backtest-output.txt"
+"$build/cli/zenk-cli" backtest --app-folder "$work/app" --seed 1
 
 export XDG_CONFIG_HOME=$work/config XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
