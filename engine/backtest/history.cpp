@@ -29,13 +29,44 @@ std::string FallbackKijun(const std::string& appFolder, Store& store) {
     return "";
 }
 
+std::string_view History::Arena::add(std::string_view bytes) {
+    // Blocks of 16 MiB: ten years of results are some 170 MB of lines.
+    constexpr size_t kBlock = size_t(16) << 20;
+    if (used_ + bytes.size() > size_) {
+        size_ = std::max(kBlock, bytes.size());
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size_));
+        used_ = 0;
+    }
+    char* at = blocks_.back().get() + used_;
+    std::copy(bytes.begin(), bytes.end(), at);
+    used_ += bytes.size();
+    return {at, bytes.size()};
+}
+
 History::History(Store& store, std::string fallbackKijun, const std::vector<std::string>& months) {
+    // Read as they lie in the file, then put in the order of their keys (race key, horse
+    // number), the order the days' races and the standard times were always fed in.
+    struct Row {
+        std::string raceKey, horseNo;
+        std::string_view resultKey, line;
+    };
+    std::vector<Row> rows;
+    store.forEachStoredResult([&](const Store::StoredResult& r) {
+        rows.push_back(Row{std::string(r.raceKey), std::string(r.horseNo), lines_.add(r.resultKey), lines_.add(r.line)});
+    });
+    std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) {
+        if (int c = a.raceKey.compare(b.raceKey)) return c < 0;
+        return a.horseNo < b.horseNo;
+    });
+    byResultKey_.reserve(rows.size());
+
     std::vector<jrdb::Result> winners;
     std::set<std::pair<jrdb::DayKey, int>> racesSeen;
-    store.forEachResultLine([&](std::string_view line) {
-        jrdb::Result r = jrdb::ReadResult(line);
+    for (const Row& row : rows) {
+        byResultKey_.try_emplace(row.resultKey, row.line);
+        jrdb::Result r = jrdb::ReadResult(row.line);
         const int place = PlaceOfCode(r.key.place());
-        if (!place || r.date.size() != 8) return;
+        if (!place || r.date.size() != 8) continue;
         const jrdb::DayKey day{place, r.date};
         const int raceNo = int(Val(r.key.race()));
         if (racesSeen.insert({day, raceNo}).second) {
@@ -46,7 +77,7 @@ History::History(Store& store, std::string fallbackKijun, const std::vector<std:
                                             int(Val(r.distance)), r.trackBias});
         }
         if (IsWinner(r)) winners.push_back(std::move(r));
-    });
+    }
     // KAB's forecast stands in for a surface none of whose races has SED's 馬場差.
     for (auto& [key, d] : days_) {
         bool turf = false, dirt = false;
@@ -86,6 +117,12 @@ const std::string& History::kijun(std::string_view yyyymm) const { return months
 
 const std::vector<std::u16string>& History::thin(std::string_view yyyymm) const {
     return months_.find(yyyymm)->second.thin;
+}
+
+std::optional<std::string_view> History::resultLine(std::string_view resultKey) const {
+    auto it = byResultKey_.find(resultKey);
+    if (it == byResultKey_.end()) return std::nullopt;
+    return it->second;
 }
 
 const jrdb::DayBias* History::day(const jrdb::DayKey& key) const {

@@ -1,12 +1,16 @@
 // What was known before a meeting, for predicting it as it could have been predicted then:
 // standard times from the results of the months before its own, and the track
-// corrections of the days its runners ran on. A backtest builds this once for a period
-// and predicts every meeting of the period from it, on any number of threads (read only).
+// corrections of the days its runners ran on, and the results its runners' past runs
+// name. A backtest builds this once for a period and predicts every meeting of the period
+// from it, on any number of threads (read only).
 #pragma once
 
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "jrdb/tablebuild.h"
@@ -25,7 +29,7 @@ std::string FallbackKijun(const std::string& appFolder, Store& store);
 
 class History {
 public:
-    // Reads every stored result once. months: the yyyymm of the meetings to be predicted;
+    // Reads every stored result once and keeps their lines. months: the yyyymm of the meetings to be predicted;
     // each gets its KIJUN.DAT from the results dated before the month's first day.
     History(Store& store, std::string fallbackKijun, const std::vector<std::string>& months);
 
@@ -38,13 +42,30 @@ public:
     // KAB's forecast where a surface has no 馬場差); null when no result of it is stored.
     const jrdb::DayBias* day(const jrdb::DayKey& key) const;
 
+    // The line of the result with this 競走成績キー, as Store::resultLine finds it (the
+    // first by race key and horse number); none when no result has it. Of any date: the
+    // caller takes only the runs before its meeting.
+    std::optional<std::string_view> resultLine(std::string_view resultKey) const;
+
 private:
+    // Bytes that stay where they are once added (views into them stay valid).
+    class Arena {
+    public:
+        std::string_view add(std::string_view bytes);
+
+    private:
+        std::vector<std::unique_ptr<char[]>> blocks_;
+        size_t size_ = 0, used_ = 0;
+    };
+
     struct Month {
         std::string kijun;
         std::vector<std::u16string> thin;
     };
     std::map<std::string, Month, std::less<>> months_;
     std::map<jrdb::DayKey, jrdb::DayBias> days_;
+    Arena lines_;
+    std::unordered_map<std::string_view, std::string_view> byResultKey_;   // into lines_
 };
 
 }  // namespace zenk::backtest

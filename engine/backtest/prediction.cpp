@@ -61,7 +61,7 @@ MeetingInput GatherMeeting(Store& store, const MeetingId& id, const History& his
     jrdb::FindResult find = [&](std::string_view key) -> const jrdb::Result* {
         auto [it, added] = results.try_emplace(std::string(key));
         if (added)
-            if (std::optional<std::string> line = store.resultLine(key)) {
+            if (std::optional<std::string_view> line = history.resultLine(key)) {
                 jrdb::Result r = jrdb::ReadResult(*line);
                 if (r.date < id.date) it->second = std::move(r);
             }

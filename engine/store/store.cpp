@@ -74,6 +74,7 @@ struct Store::Statements {
                       "ORDER BY CAST(horse_no AS INTEGER), horse_no"),
           payoutLine(db, "SELECT raw FROM payouts WHERE race_key = ?1"),
           allResults(db, "SELECT raw FROM results ORDER BY race_key, horse_no"),
+          storedResults(db, "SELECT race_key, horse_no, result_key, raw FROM results"),
           winners(db, "SELECT raw FROM results WHERE CAST(substr(raw, ?1, ?2) AS INTEGER) = 1"),
           raceLinesOn(db,
                       "SELECT min(horse_no), raw FROM results WHERE place = ?1 AND date = ?2 "
@@ -111,7 +112,7 @@ struct Store::Statements {
     Statement raceOf, putRace, putEntry, forgetPrevious, putPrevious, resultAt, putResult, putDay, putJockey,
         putPayout, noteFile, fileRecords, markMeeting, markRunnersOf, markStale, pending, clearPending, stale,
         setFresh, writtenTable, setWrittenTable, meetings, programLines, entryLines, resultLine, jockeyLine,
-        dayLine, resultLinesOn, raceResults, payoutLine, allResults, winners, raceLinesOn, neededRuns,
+        dayLine, resultLinesOn, raceResults, payoutLine, allResults, storedResults, winners, raceLinesOn, neededRuns,
         meetingJockeys, resultDays, allJockeys, racesBetween, resultsBetween, payoutsBetween, outcomesBetween, putOutcome;
 };
 
@@ -366,6 +367,11 @@ std::optional<std::string> Store::payoutLine(std::string_view raceKey) {
 void Store::forEachResultLine(const std::function<void(std::string_view)>& visit) {
     Statement::Use q = st_->allResults.use();
     while (q.step()) visit(q.bytes(0));
+}
+
+void Store::forEachStoredResult(const std::function<void(const StoredResult&)>& visit) {
+    Statement::Use q = st_->storedResults.use();
+    while (q.step()) visit(StoredResult{q.bytes(0), q.bytes(1), q.bytes(2), q.bytes(3)});
 }
 
 void Store::forEachRaceBetween(std::string_view from, std::string_view to, const std::function<void(const RaceOf&)>& visit) {

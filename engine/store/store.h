@@ -117,6 +117,12 @@ public:
     std::optional<std::string> payoutLine(std::string_view raceKey);   // one race's HJC
     // Every result, one at a time (the tables are made from years of them).
     void forEachResultLine(const std::function<void(std::string_view)>& visit);
+    // Every result with its race key, horse number and 競走成績キー, in the order they lie
+    // in the file (no index to follow: the fastest way to read them all).
+    struct StoredResult {
+        std::string_view raceKey, horseNo, resultKey, line;
+    };
+    void forEachStoredResult(const std::function<void(const StoredResult&)>& visit);
     // The results that won (着順 1), one at a time: the standard times are made from them.
     void forEachWinnerLine(const std::function<void(std::string_view)>& visit);
     // One result of each race run on a racecourse day (the lowest horse number): what the
