@@ -119,10 +119,10 @@ const std::vector<std::u16string>& History::thin(std::string_view yyyymm) const 
     return months_.find(yyyymm)->second.thin;
 }
 
-std::optional<std::string_view> History::resultLine(std::string_view resultKey) const {
+std::optional<History::StoredResult> History::result(std::string_view resultKey) const {
     auto it = byResultKey_.find(resultKey);
     if (it == byResultKey_.end()) return std::nullopt;
-    return it->second;
+    return StoredResult{it->first, it->second};
 }
 
 const jrdb::DayBias* History::day(const jrdb::DayKey& key) const {

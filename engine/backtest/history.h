@@ -42,10 +42,13 @@ public:
     // KAB's forecast where a surface has no 馬場差); null when no result of it is stored.
     const jrdb::DayBias* day(const jrdb::DayKey& key) const;
 
-    // The line of the result with this 競走成績キー, as Store::resultLine finds it (the
-    // first by race key and horse number); none when no result has it. Of any date: the
-    // caller takes only the runs before its meeting.
-    std::optional<std::string_view> resultLine(std::string_view resultKey) const;
+    // The result with this 競走成績キー as Store::resultLine finds it (the first by race
+    // key and horse number): its key and line, both the history's own bytes; none when no
+    // result has it. Of any date: the caller takes only the runs before its meeting.
+    struct StoredResult {
+        std::string_view resultKey, line;
+    };
+    std::optional<StoredResult> result(std::string_view resultKey) const;
 
 private:
     // Bytes that stay where they are once added (views into them stay valid).

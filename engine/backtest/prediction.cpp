@@ -57,14 +57,17 @@ MeetingInput GatherMeeting(Store& store, const MeetingId& id, const History& his
     }
 
     // Past runs are runs before this day; a key naming any other is no past run.
-    std::unordered_map<std::string, std::optional<jrdb::Result>> results;
+    // Each run read once however many runners name it, keyed by the history's own copy of
+    // its key.
+    std::unordered_map<std::string_view, std::optional<jrdb::Result>> results;
     jrdb::FindResult find = [&](std::string_view key) -> const jrdb::Result* {
-        auto [it, added] = results.try_emplace(std::string(key));
-        if (added)
-            if (std::optional<std::string_view> line = history.resultLine(key)) {
-                jrdb::Result r = jrdb::ReadResult(*line);
-                if (r.date < id.date) it->second = std::move(r);
-            }
+        const std::optional<History::StoredResult> stored = history.result(key);
+        if (!stored) return nullptr;
+        auto [it, added] = results.try_emplace(stored->resultKey);
+        if (added) {
+            jrdb::Result r = jrdb::ReadResult(stored->line);
+            if (r.date < id.date) it->second = std::move(r);
+        }
         return it->second ? &*it->second : nullptr;
     };
     jrdb::MeetingFiles files = jrdb::BuildMeetingFiles(races, find);
