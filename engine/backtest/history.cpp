@@ -32,7 +32,7 @@ std::string FallbackKijun(const std::string& appFolder, Store& store) {
 std::string_view History::Arena::add(std::string_view bytes) {
     // Blocks of 16 MiB: ten years of results are some 170 MB of lines.
     constexpr size_t kBlock = size_t(16) << 20;
-    if (used_ + bytes.size() > size_) {
+    if (blocks_.empty() || used_ + bytes.size() > size_) {
         size_ = std::max(kBlock, bytes.size());
         blocks_.push_back(std::make_unique_for_overwrite<char[]>(size_));
         used_ = 0;
@@ -58,12 +58,14 @@ History::History(Store& store, std::string fallbackKijun, const std::vector<std:
         if (int c = a.raceKey.compare(b.raceKey)) return c < 0;
         return a.horseNo < b.horseNo;
     });
-    byResultKey_.reserve(rows.size());
+    size_t slots = 16;
+    while (slots < 2 * rows.size()) slots *= 2;
+    slots_.resize(slots);
 
     std::vector<jrdb::Result> winners;
     std::set<std::pair<jrdb::DayKey, int>> racesSeen;
     for (const Row& row : rows) {
-        byResultKey_.try_emplace(row.resultKey, row.line);
+        index(StoredResult{row.resultKey, row.line});
         jrdb::Result r = jrdb::ReadResult(row.line);
         const int place = PlaceOfCode(r.key.place());
         if (!place || r.date.size() != 8) continue;
@@ -119,10 +121,27 @@ const std::vector<std::u16string>& History::thin(std::string_view yyyymm) const 
     return months_.find(yyyymm)->second.thin;
 }
 
+// The first result of a key (by race key and horse number) stays; later ones are left out.
+void History::index(const StoredResult& r) {
+    const size_t hash = std::hash<std::string_view>{}(r.resultKey);
+    for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+        Slot& s = slots_[i];
+        if (s.result.resultKey.data() == nullptr) {
+            s = Slot{hash, r};
+            return;
+        }
+        if (s.hash == hash && s.result.resultKey == r.resultKey) return;
+    }
+}
+
 std::optional<History::StoredResult> History::result(std::string_view resultKey) const {
-    auto it = byResultKey_.find(resultKey);
-    if (it == byResultKey_.end()) return std::nullopt;
-    return StoredResult{it->first, it->second};
+    if (slots_.empty()) return std::nullopt;
+    const size_t hash = std::hash<std::string_view>{}(resultKey);
+    for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
+        const Slot& s = slots_[i];
+        if (s.result.resultKey.data() == nullptr) return std::nullopt;
+        if (s.hash == hash && s.result.resultKey == resultKey) return s.result;
+    }
 }
 
 const jrdb::DayBias* History::day(const jrdb::DayKey& key) const {

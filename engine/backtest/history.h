@@ -10,7 +10,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "jrdb/tablebuild.h"
@@ -67,8 +66,15 @@ private:
     };
     std::map<std::string, Month, std::less<>> months_;
     std::map<jrdb::DayKey, jrdb::DayBias> days_;
+    // The results by 競走成績キー, with open addressing: a backtest looks up millions of
+    // past runs, and a probe is mostly one cache line, where a node map costs several.
+    struct Slot {
+        size_t hash = 0;
+        StoredResult result;   // into lines_; no key: empty
+    };
+    void index(const StoredResult& r);
     Arena lines_;
-    std::unordered_map<std::string_view, std::string_view> byResultKey_;   // into lines_
+    std::vector<Slot> slots_;   // a power of two, at most half full
 };
 
 }  // namespace zenk::backtest

@@ -380,6 +380,29 @@ TEST_F(BacktestStore, BreakdownsSplitTheWholeAndAgreeWithABacktestOfOneGroup) {
     }
 }
 
+// Two results under one 競走成績キー, stored in the reverse of their keys' order: the
+// history finds the one Store::resultLine finds (the first by race key and horse number).
+TEST(BacktestHistory, FindsAPastRunAsTheStoreDoes) {
+    TempTree app;
+    Store store(AppFolder(app.path.string()).storePath());
+    auto line = [](const std::string& race, const std::string& horse, const std::string& key) {
+        std::string l(374, ' ');
+        l.replace(0, 8, race).replace(8, 2, horse).replace(10, 16, key);
+        return l;
+    };
+    const std::string key = "1234567820251221";
+    for (auto [race, horse] : std::vector<std::pair<std::string, std::string>>{
+             {"06251211", "03"}, {"05251211", "07"}, {"05251211", "02"}})
+        ASSERT_TRUE(store.put(jrdb::ReadResult(line(race, horse, key))));
+    const History history(store, "", {});
+    const std::optional<History::StoredResult> found = history.result(key);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->resultKey, key);
+    EXPECT_EQ(found->line.substr(0, 10), "0525121102");
+    EXPECT_EQ(std::string(found->line), store.resultLine(key));
+    EXPECT_FALSE(history.result("9999999920251221"));
+}
+
 TEST(BacktestSchema, AVersion2StoreGainsThePredictionsAndTheyAreForgottenByEarlierResults) {
     TempTree app;
     const std::string path = (app.path / "zenk.db").string();
