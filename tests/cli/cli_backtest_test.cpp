@@ -12,36 +12,15 @@
 #include "cli_support.h"
 
 namespace fs = std::filesystem;
+using zenk::test::Outcome;
 using zenk::test::ReadAll;
 
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
-
-class Folder {
+// A folder of the test's own for zenk-cli to run on.
+class Folder : public zenk::test::CliFolder {
 public:
-    Folder() {
-        std::string tmpl = (fs::temp_directory_path() / "zenk-backtest-XXXXXX").string();
-        root_ = mkdtemp(tmpl.data());
-    }
-    ~Folder() { fs::remove_all(root_); }
-    fs::path root() const { return root_; }
-
-    Outcome run(const std::string& command) const {
-        const fs::path out = root_ / "out", err = root_ / "err";
-        const std::string line = command + " >'" + out.string() + "' 2>'" + err.string() + "'";
-        const int status = std::system(line.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
-    }
-    Outcome cli(const std::string& args) const {
-        return run(std::string("'") + ZENK_CLI + "' " + args + " --app-folder '" + (root_ / "app").string() + "'");
-    }
-
-private:
-    fs::path root_;
+    Folder() : CliFolder("zenk-backtest") {}
 };
 
 // The whole number after `key` in a JSON text.

@@ -17,6 +17,7 @@
 #include "cli_support.h"
 
 namespace fs = std::filesystem;
+using zenk::test::Outcome;
 using zenk::test::ReadAll;
 
 extern char** environ;
@@ -24,11 +25,6 @@ extern char** environ;
 namespace {
 
 const std::vector<std::string> kCommands = {"predict", "list", "show", "export", "add", "import", "results", "bench", "backtest"};
-
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
 
 // A temporary folder with an empty home in it: zenk-cli runs with that home and no XDG
 // folders, so that whatever it would make for the user lands there and shows.

@@ -1,10 +1,13 @@
-// What the zenk-cli process tests share: reading a file whole, and starting zenk-cli the
-// way a shell would, with its standard error kept in a file.
+// What the zenk-cli process tests share: reading a file whole, starting zenk-cli the way a
+// shell would, with its standard error kept in a file, and a temporary folder to run it on.
 #pragma once
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -45,5 +48,37 @@ inline pid_t StartCli(std::vector<std::string> args, const std::filesystem::path
     posix_spawn_file_actions_destroy(&actions);
     return failed ? -1 : pid;
 }
+
+struct Outcome {
+    int status = -1;
+    std::string out, err;
+};
+
+// A temporary folder, removed with everything in it; zenk-cli runs on its "app" folder.
+class CliFolder {
+public:
+    explicit CliFolder(const std::string& prefix) {
+        std::string tmpl = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
+        root_ = mkdtemp(tmpl.data());
+    }
+    ~CliFolder() { std::filesystem::remove_all(root_); }
+    CliFolder(const CliFolder&) = delete;
+    CliFolder& operator=(const CliFolder&) = delete;
+    std::filesystem::path root() const { return root_; }
+
+    // Runs a command line, standard output and error into files of the folder.
+    Outcome run(const std::string& command) const {
+        const std::filesystem::path out = root_ / "out", err = root_ / "err";
+        const std::string line = command + " >'" + out.string() + "' 2>'" + err.string() + "'";
+        const int status = std::system(line.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadAll(out), ReadAll(err)};
+    }
+    Outcome cli(const std::string& args) const {
+        return run(std::string("'") + ZENK_CLI + "' " + args + " --app-folder '" + (root_ / "app").string() + "'");
+    }
+
+private:
+    std::filesystem::path root_;
+};
 
 }  // namespace zenk::test
