@@ -58,14 +58,12 @@ History::History(Store& store, std::string fallbackKijun, const std::vector<std:
         if (int c = a.raceKey.compare(b.raceKey)) return c < 0;
         return a.horseNo < b.horseNo;
     });
-    size_t slots = 16;
-    while (slots < 2 * rows.size()) slots *= 2;
-    slots_.resize(slots);
+    results_.reserve(rows.size());
 
     std::vector<jrdb::Result> winners;
     std::set<std::pair<jrdb::DayKey, int>> racesSeen;
     for (const Row& row : rows) {
-        index(StoredResult{row.resultKey, row.line});
+        results_.try_emplace(row.resultKey, StoredResult{row.resultKey, row.line});
         jrdb::Result r = jrdb::ReadResult(row.line);
         const int place = PlaceOfCode(r.key.place());
         if (!place || r.date.size() != 8) continue;
@@ -121,27 +119,9 @@ const std::vector<std::u16string>& History::thin(std::string_view yyyymm) const 
     return months_.find(yyyymm)->second.thin;
 }
 
-// The first result of a key (by race key and horse number) stays; later ones are left out.
-void History::index(const StoredResult& r) {
-    const size_t hash = std::hash<std::string_view>{}(r.resultKey);
-    for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-        Slot& s = slots_[i];
-        if (s.result.resultKey.data() == nullptr) {
-            s = Slot{hash, r};
-            return;
-        }
-        if (s.hash == hash && s.result.resultKey == r.resultKey) return;
-    }
-}
-
 std::optional<History::StoredResult> History::result(std::string_view resultKey) const {
-    if (slots_.empty()) return std::nullopt;
-    const size_t hash = std::hash<std::string_view>{}(resultKey);
-    for (size_t i = hash & (slots_.size() - 1);; i = (i + 1) & (slots_.size() - 1)) {
-        const Slot& s = slots_[i];
-        if (s.result.resultKey.data() == nullptr) return std::nullopt;
-        if (s.hash == hash && s.result.resultKey == resultKey) return s.result;
-    }
+    auto it = results_.find(resultKey);
+    return it == results_.end() ? std::nullopt : std::optional<StoredResult>(it->second);
 }
 
 const jrdb::DayBias* History::day(const jrdb::DayKey& key) const {

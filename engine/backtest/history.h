@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "jrdb/tablebuild.h"
@@ -66,15 +67,9 @@ private:
     };
     std::map<std::string, Month, std::less<>> months_;
     std::map<jrdb::DayKey, jrdb::DayBias> days_;
-    // The results by 競走成績キー, with open addressing: a backtest looks up millions of
-    // past runs, and a probe is mostly one cache line, where a node map costs several.
-    struct Slot {
-        size_t hash = 0;
-        StoredResult result;   // into lines_; no key: empty
-    };
-    void index(const StoredResult& r);
+    // The results by 競走成績キー (views into lines_); the first of a key stays.
     Arena lines_;
-    std::vector<Slot> slots_;   // a power of two, at most half full
+    std::unordered_map<std::string_view, StoredResult> results_;
 };
 
 }  // namespace zenk::backtest

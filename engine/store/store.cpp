@@ -73,7 +73,6 @@ struct Store::Statements {
                       "SELECT raw FROM results WHERE race_key = ?1 "
                       "ORDER BY CAST(horse_no AS INTEGER), horse_no"),
           payoutLine(db, "SELECT raw FROM payouts WHERE race_key = ?1"),
-          allResults(db, "SELECT raw FROM results ORDER BY race_key, horse_no"),
           storedResults(db, "SELECT race_key, horse_no, result_key, raw FROM results"),
           winners(db, "SELECT raw FROM results WHERE CAST(substr(raw, ?1, ?2) AS INTEGER) = 1"),
           raceLinesOn(db,
@@ -112,7 +111,7 @@ struct Store::Statements {
     Statement raceOf, putRace, putEntry, forgetPrevious, putPrevious, resultAt, putResult, putDay, putJockey,
         putPayout, noteFile, fileRecords, markMeeting, markRunnersOf, markStale, pending, clearPending, stale,
         setFresh, writtenTable, setWrittenTable, meetings, programLines, entryLines, resultLine, jockeyLine,
-        dayLine, resultLinesOn, raceResults, payoutLine, allResults, storedResults, winners, raceLinesOn, neededRuns,
+        dayLine, resultLinesOn, raceResults, payoutLine, storedResults, winners, raceLinesOn, neededRuns,
         meetingJockeys, resultDays, allJockeys, racesBetween, resultsBetween, payoutsBetween, outcomesBetween, putOutcome;
 };
 
@@ -362,11 +361,6 @@ std::optional<std::string> Store::dayLine(std::string_view place, std::string_vi
 
 std::optional<std::string> Store::payoutLine(std::string_view raceKey) {
     return First(lines(st_->payoutLine, {raceKey}));
-}
-
-void Store::forEachResultLine(const std::function<void(std::string_view)>& visit) {
-    Statement::Use q = st_->allResults.use();
-    while (q.step()) visit(q.bytes(0));
 }
 
 void Store::forEachStoredResult(const std::function<void(const StoredResult&)>& visit) {

@@ -115,8 +115,6 @@ public:
     std::vector<std::string> resultLinesOn(std::string_view place, std::string_view date);
     std::vector<std::string> resultLines(std::string_view raceKey);    // one race's SED, by horse number
     std::optional<std::string> payoutLine(std::string_view raceKey);   // one race's HJC
-    // Every result, one at a time (the tables are made from years of them).
-    void forEachResultLine(const std::function<void(std::string_view)>& visit);
     // Every result with its race key, horse number and 競走成績キー, in the order they lie
     // in the file (no index to follow: the fastest way to read them all).
     struct StoredResult {
@@ -154,7 +152,7 @@ public:
                                   const std::function<void(const RaceLine&)>& visit);
     void forEachPayoutBetween(std::string_view from, std::string_view to,
                               const std::function<void(const RaceLine&)>& visit);
-    // Races as they were run, in the short form results::ReadRaceResult makes (the store
+    // Races as they were run, in the short form results::OutcomeBody makes (the store
     // forgets one when the race, its results or its payouts are stored anew): those of the
     // meetings dated from `from` to `to` by race key, in no order; and some kept, in one
     // transaction (a race the store does not hold is left out).

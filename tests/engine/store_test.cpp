@@ -494,7 +494,7 @@ TEST(StoreRead, LinesComeInTheOrderTheArchivesAndTablesNeed) {
     EXPECT_EQ(store.resultLinesOn("09", "20251221"),
               (std::vector<std::string>{"SED09255801012345678920251221", "SED09255801051234567820251221"}));
     std::vector<std::string> all;
-    store.forEachResultLine([&](std::string_view line) { all.emplace_back(line); });
+    store.forEachStoredResult([&](const Store::StoredResult& r) { all.emplace_back(r.line); });
     EXPECT_EQ(all.size(), 3u);
     EXPECT_FALSE(store.resultLine("9999999920251221"));
     EXPECT_FALSE(store.jockeyLine("99999"));
