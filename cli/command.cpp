@@ -206,7 +206,7 @@ int Command::run(std::vector<std::string> args) const {
 
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {&PredictCommand(), &ListCommand(),   &ShowCommand(),
-                                                         &ExportCommand(),  &AddCommand(),    &ImportCommand(),
+                                                         &ExportCommand(),  &AddCommand(),    &ImportCommand(),  &FetchCommand(),
                                                          &ResultsCommand(), &BenchCommand(), &BacktestCommand()};
     return commands;
 }

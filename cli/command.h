@@ -102,6 +102,7 @@ const Command& ShowCommand();
 const Command& ExportCommand();
 const Command& AddCommand();
 const Command& ImportCommand();
+const Command& FetchCommand();
 const Command& ResultsCommand();
 const Command& BenchCommand();
 const Command& BacktestCommand();

@@ -22,9 +22,13 @@ std::string MessageLine(const std::u16string& text, const std::u16string& title)
     return ToUtf8(title) + ": " + ToUtf8(line) + "\n";
 }
 
+std::string RemarkLine(const std::u16string& text) { return MessageLine(text, u"注意"); }
+
 void ConsoleHost::message(const std::u16string& text, const std::u16string& title, MessageIcon) {
     std::cerr << MessageLine(text, title);
 }
+
+void ConsoleHost::remark(const std::u16string& text) { std::cerr << RemarkLine(text); }
 
 std::string ExecutableFolder() {
     char buffer[4096];

@@ -21,6 +21,7 @@ public:
     std::u16string progress() const override { return progress_; }
     void message(const std::u16string& text, const std::u16string& title,
                  MessageIcon icon) override;
+    void remark(const std::u16string& text) override;
 
 private:
     std::u16string progress_;
@@ -28,6 +29,8 @@ private:
 
 // A message box as one line of standard error: "title: text", line breaks as blanks.
 std::string MessageLine(const std::u16string& text, const std::u16string& title);
+// A run's remark as one line of standard error: "注意: text".
+std::string RemarkLine(const std::u16string& text);
 
 // The folder of the running executable.
 std::string ExecutableFolder();

@@ -28,11 +28,16 @@ public:
                        "gets its archive in {archives} (one line each on standard output), ready for predict, "
                        "and {tables} are rebuilt from the stored history. Tables the import did not make (made by "
                        "hand, say) are left alone unless --tables is given; the first table an import replaces is "
-                       "kept beside it with the extension .orig. Files of a type the import does not use are "
-                       "named and skipped. A summary ends the output; on a terminal, progress is shown on "
-                       "standard error.",
+                       "kept beside it with the extension .orig. Files of a type the import does not use (KAA, "
+                       "KTA, ... and any name of JRDB's shape, two to four letters, yymmdd and .txt, of a kind it "
+                       "does not know) are skipped. A summary ends the output; it counts the files skipped, the "
+                       "files already imported and the courses whose history holds too few winning times for a "
+                       "standard time, and --verbose lists them. On a terminal, progress is shown on standard error.",
               .options = {{{"--tables"}, "", "rewrite {tables} even when the current ones were not made by "
-                                             "an import"}},
+                                             "an import"},
+                          {{"--verbose"}, "", "list every course too thin for a standard time, every file "
+                                              "skipped and every file already imported, one a line, instead "
+                                              "of their numbers alone"}},
               .examples = "zenk-cli import ~/Downloads/PACI260103.zip   a daily pack\n"
                           "zenk-cli import ~/jrdb/2025                   every file and pack in a folder\n",
               .exitStatus = "0 when every file was imported (or was already), 1 when any file was refused or "
@@ -96,7 +101,7 @@ int Import::execute(const Arguments& args) const {
     ConsoleImport listener;
     jrdb::ImportSummary summary = jrdb::ImportJrdb(folder, args.operands, options, listener);
     listener.clear();
-    for (const std::u16string& line : summary.lines()) {
+    for (const std::u16string& line : summary.lines(args.has("--verbose"))) {
         if (line.rfind(u"エラー: ", 0) == 0)
             PrintError(u"zenk-cli: " + line.substr(5));
         else

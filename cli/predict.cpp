@@ -46,7 +46,7 @@ bool ParseScratch(const std::string& text, ScratchCollection& scratches) {
     return true;
 }
 
-// Keeps a run's message boxes, to be printed when the meeting's turn comes: meetings
+// Keeps a run's message boxes and remarks, to be printed when the meeting's turn comes: meetings
 // predicted side by side report in the order they were asked for.
 class BufferedHost : public Host {
 public:
@@ -55,6 +55,7 @@ public:
     void message(const std::u16string& text, const std::u16string& title, MessageIcon) override {
         lines.push_back(MessageLine(text, title));
     }
+    void remark(const std::u16string& text) override { lines.push_back(RemarkLine(text)); }
     std::vector<std::string> lines;
 
 private:
@@ -95,7 +96,10 @@ public:
                        "given. Each meeting's W report goes to {wreport} and its K report to {kreport}, "
                        "replacing the earlier ones; a run cut off leaves each report either as it was or whole. "
                        "A line per meeting on standard output tells how many races were read, predicted and "
-                       "skipped; warnings go to standard error. Another run on the same folder waits until "
+                       "skipped; warnings go to standard error, among them a note for each meeting where more "
+                       "than a tenth of the past runs with a time have no figure because {kijun} holds no "
+                       "standard time for their course (history fills it: fetch --years, or import SED files); "
+                       "the reports are the same either way. Another run on the same folder waits until "
                        "this one ends, and stops with a message when it would wait too long.",
               .options = {{{"-j", "--jobs"}, "N", "predict N meetings at a time (default: one per processor); "
                                                   "the output is the same for every N"},

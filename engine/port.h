@@ -21,6 +21,10 @@ public:
                          MessageIcon icon) = 0;
     // Lets pending window events run; called once per race.
     virtual void processEvents() {}
+    // Something the user should know about a run that went on (its tables are thin). It
+    // does not wait: the command line prints it on standard error, the window shows what a
+    // batch of runs said once the batch is over. Dropped by default.
+    virtual void remark(const std::u16string& /*text*/) {}
 };
 
 // A host that shows nothing; for benchmarks and callers that do not care.

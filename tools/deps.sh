@@ -7,6 +7,8 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   libarchive-dev liblhasa-dev libsqlite3-dev
+  # Downloads from JRDB's member area; the member password in the desktop keyring.
+  libcurl4-openssl-dev ca-certificates qtkeychain-qt6-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
@@ -19,6 +21,8 @@ PACKAGES=(
   python3 cups
   # The archive writer's tests read its archives with Debian's LZH tool as well.
   lhasa
+  # The keyring test runs a Secret Service of its own in a private D-Bus session.
+  gnome-keyring dbus dbus-x11 libsecret-tools
 )
 
 if (($#)); then PACKAGES=("$@"); fi

@@ -79,12 +79,20 @@ QString SummaryText(const jrdb::ImportSummary& summary) {
     QString heading = summary.cancelled        ? QStringLiteral("JRDBデータの取り込みを取り消しました。")
                       : summary.errors.empty() ? QStringLiteral("JRDBデータを取り込みました。")
                                                : QStringLiteral("JRDBデータの取り込みでエラーがありました。");
-    const std::vector<std::u16string> lines = summary.lines();
+    const std::vector<std::u16string> lines = summary.lines(false, u"一覧は「詳細を表示」で見られます。");
     QStringList shown;
     for (size_t i = 0; i < lines.size() && i < size_t(kShownLines); ++i) shown << Q(lines[i]);
     if (lines.size() > size_t(kShownLines))
         shown << QStringLiteral("ほか %1 行").arg(qsizetype(lines.size()) - kShownLines);
     return heading + QStringLiteral("\n\n") + shown.join(u'\n');
+}
+
+// The courses too thin for a standard time, one a line, behind the box's details button.
+QString SummaryDetails(const jrdb::ImportSummary& summary) {
+    if (summary.thinCourses.empty()) return {};
+    QStringList lines{QStringLiteral("基準タイムを作らなかったコース（括弧内はレース数）:")};
+    for (const std::u16string& line : summary.thinCourseLines()) lines << Q(line);
+    return lines.join(u'\n');
 }
 
 }  // namespace
@@ -139,8 +147,8 @@ jrdb::ImportSummary ImportJrdbData(QWidget* parent, Dialogs& dialogs, const AppF
         summary.errors.push_back(u"取り込みを続けられませんでした: " + QString::fromLocal8Bit(e.what()).toStdU16String());
     }
     progress.close();
-    dialogs.message(parent, SummaryText(summary), AppTitle(),
-                    summary.ok() ? QMessageBox::Information : QMessageBox::Warning);
+    dialogs.messageWithDetails(parent, SummaryText(summary), SummaryDetails(summary), AppTitle(),
+                               summary.ok() ? QMessageBox::Information : QMessageBox::Warning);
     return summary;
 }
 

@@ -33,7 +33,8 @@ DroppedData SortDropped(const QMimeData* data);
 // Imports `inputs` into `folder` under a modal progress dialog over `parent` (named
 // "prgImport"; its キャンセル button stops the import at the engine's next safe point), then
 // shows the summary: an information box when everything was imported, a warning when
-// anything was refused or the import was cancelled.
+// anything was refused or the import was cancelled. The courses too thin for a standard
+// time are counted in the text and listed behind the box's details button.
 jrdb::ImportSummary ImportJrdbData(QWidget* parent, Dialogs& dialogs, const AppFolder& folder,
                                    const QStringList& inputs);
 

@@ -33,6 +33,25 @@ void YosouHost::message(const std::u16string& text, const std::u16string& title,
     QApplication::restoreOverrideCursor();
 }
 
+void YosouHost::remark(const std::u16string& text) { remarks_ << Q(text); }
+
+void YosouHost::showRemarks() {
+    if (remarks_.isEmpty()) return;
+    // A batch of many meetings names the first few in the text and all of them behind
+    // the details button.
+    constexpr qsizetype kShown = 3;
+    QString text = remarks_.mid(0, kShown).join(QStringLiteral("\n\n"));
+    QString details;
+    if (remarks_.size() > kShown) {
+        text += QStringLiteral("\n\nほか %1 開催（一覧は「詳細を表示」で見られます）").arg(remarks_.size() - kShown);
+        details = remarks_.join(QStringLiteral("\n\n"));
+    }
+    remarks_.clear();
+    QApplication::setOverrideCursor(Qt::ArrowCursor);
+    dialogs_.messageWithDetails(owner_, text, details, AppTitle(), QMessageBox::Warning);
+    QApplication::restoreOverrideCursor();
+}
+
 void YosouHost::processEvents() {
     panel_->repaint();
     QCoreApplication::processEvents();

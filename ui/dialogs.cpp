@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "HelpViewer.h"
+#include "Keyring.h"
 #include "registry.h"
 #include "widgets.h"
 
@@ -54,6 +55,13 @@ QMessageBox::StandardButton Dialogs::message(QWidget* parent, const QString& tex
     QMessageBox box(icon, title, text, buttons, parent);
     if (defaultButton != QMessageBox::NoButton) box.setDefaultButton(defaultButton);
     return QMessageBox::StandardButton(box.exec());
+}
+
+void Dialogs::messageWithDetails(QWidget* parent, const QString& text, const QString& details,
+                                 const QString& title, QMessageBox::Icon icon) {
+    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    if (!details.isEmpty()) box.setDetailedText(details);
+    box.exec();
 }
 
 int Dialogs::choose(QWidget* parent, const QString& text, const QString& title, QMessageBox::Icon icon,
@@ -158,6 +166,11 @@ bool Dialogs::startProgram(const QString& path) {
 Registry& Dialogs::registry() {
     if (!registry_) registry_ = std::make_unique<RegistryFile>();
     return *registry_;
+}
+
+Keyring& Dialogs::keyring() {
+    if (!keyring_) keyring_ = std::make_unique<DesktopKeyring>();
+    return *keyring_;
 }
 
 }  // namespace zenk

@@ -1,6 +1,6 @@
 // Everything the window asks of the desktop that a test must be able to answer: message
 // boxes, the font dialog, pop-up menus, modal dialogs, the printer, the help viewer, the
-// registry and starting another program.
+// registry, the keyring and starting another program.
 #pragma once
 
 #include <QFont>
@@ -19,6 +19,7 @@ class QWidget;
 
 namespace zenk {
 
+class Keyring;
 class Registry;
 
 // A font of symbols or pictures (emoji), which the font dialog does not offer: report text
@@ -49,6 +50,11 @@ public:
                                                 const QString& title, QMessageBox::Icon icon,
                                                 QMessageBox::StandardButtons buttons = QMessageBox::Ok,
                                                 QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
+
+    // A message box with an OK button and, when `details` is not empty, a button that
+    // shows them: a long list the text only counts.
+    virtual void messageWithDetails(QWidget* parent, const QString& text, const QString& details,
+                                    const QString& title, QMessageBox::Icon icon);
 
     // A message box with buttons of its own; the index of the button chosen, or -1 when
     // the box was closed otherwise.
@@ -89,6 +95,9 @@ public:
     // The registry layer behind the About box's system information button.
     virtual Registry& registry();
 
+    // The desktop's keyring, where the JRDB member's ID and password may be saved.
+    virtual Keyring& keyring();
+
     // Folders searched for the help file, in order.
     void setHelpFolders(const QStringList& folders) { helpFolders_ = folders; }
     HelpViewer* helpViewer() const { return helpViewer_; }
@@ -97,6 +106,7 @@ private:
     QStringList helpFolders_;
     QPointer<HelpViewer> helpViewer_;
     std::unique_ptr<Registry> registry_;
+    std::unique_ptr<Keyring> keyring_;
 };
 
 }  // namespace zenk

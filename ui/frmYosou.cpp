@@ -184,6 +184,8 @@ int16_t frmYosou::RunSelected() {
         }
         Panel1->setText(kDone);
     }
+    // What the runs had to say about their tables, once, after the last of them.
+    host.showRemarks();
     running_ = false;
     setBusy(false);
     return count;

@@ -30,6 +30,7 @@
 #include "fonts.h"
 #include "fit.h"
 #include "frmAbout.h"
+#include "frmDownload.h"
 #include "frmSeiseki.h"
 #include "folder/paths.h"
 #include "port.h"
@@ -221,6 +222,8 @@ void frmZenk::buildMenus() {
                          &frmZenk::mnuFileImport_Click);
     mnuFileImportFolder = item(mnuFile, "mnuFileImportFolder", QStringLiteral("JRDBデータの取り込み（フォルダー）(&F)..."),
                                &frmZenk::mnuFileImportFolder_Click);
+    mnuFileDownload = item(mnuFile, "mnuFileDownload", QStringLiteral("JRDBからダウンロード(&W)..."),
+                           &frmZenk::mnuFileDownload_Click);
     mnuFileSeiseki = item(mnuFile, "mnuFileSeiseki", QStringLiteral("成績(&R)..."), &frmZenk::mnuFileSeiseki_Click);
     mnuFile->addSeparator();
     mnuExit = mnuFile->addAction(QStringLiteral("終了(&X)"));
@@ -459,9 +462,10 @@ bool frmZenk::CheckDataFolder() {
         std::vector<std::string> missing = app.missingTables();
         if (missing.empty()) return true;
         QString text = Q(app.missingTablesText(missing)) +
-                       QStringLiteral("\n\n基準表のある別のフォルダーを選ぶか、付属のサンプルのコピーを開いてください。");
+                       QStringLiteral("\n\n基準表のある別のフォルダーを選ぶか、付属のサンプルのコピーを開いてください。"
+                                      "JRDBの会員なら、データをダウンロードして基準表を作れます。");
         QStringList buttons{QStringLiteral("フォルダーを選ぶ(&F)..."), QStringLiteral("サンプルを開く(&S)"),
-                            QStringLiteral("このまま続ける(&C)")};
+                            QStringLiteral("JRDBからダウンロード(&W)..."), QStringLiteral("このまま続ける(&C)")};
         int answer = dialogs_->choose(this, text, AppTitle(), QMessageBox::Warning, buttons, 0);
         if (answer == 0) {
             QString chosen = dialogs_->chooseFolder(this, QStringLiteral("データフォルダーの選択"), options_.appFolder);
@@ -475,6 +479,8 @@ bool frmZenk::CheckDataFolder() {
                 continue;
             }
             setAppFolder(options_.sampleCopy, true);
+        } else if (answer == 2) {
+            mnuFileDownload_Click();
         } else {
             return false;
         }
@@ -527,6 +533,19 @@ bool frmZenk::ImportJrdbFiles(const QStringList& inputs) {
     return true;
 }
 
+void frmZenk::mnuFileDownload_Click() {
+    if (importing_) return;
+    frmDownload download(this, *dialogs_, folder(), options_.settingsFile);
+    if (prepareDownload_) prepareDownload_(download);
+    // The fetch imports into the folder: the window keeps off it meanwhile, as for an import.
+    setImporting(true);
+    dialogs_->showModal(&download);
+    setImporting(false);
+    if (download.result() == QDialog::Accepted)
+        statusBar()->showMessage(QStringLiteral("JRDBからダウンロードしました。「予想(Y)」で予想できます。"), 10000);
+    RefreshFileList();
+}
+
 void frmZenk::mnuFileSeiseki_Click() {
     frmSeiseki seiseki(this, *dialogs_, folder());
     dialogs_->showModal(&seiseki);
@@ -534,7 +553,7 @@ void frmZenk::mnuFileSeiseki_Click() {
 
 void frmZenk::setImporting(bool importing) {
     importing_ = importing;
-    for (QAction* a : {mnuFileFolder, mnuFileAdd, mnuFileImport, mnuFileImportFolder, mnuFileSeiseki})
+    for (QAction* a : {mnuFileFolder, mnuFileAdd, mnuFileImport, mnuFileImportFolder, mnuFileDownload, mnuFileSeiseki})
         a->setEnabled(!importing);
     cmdYosou->setEnabled(!importing);
 }

@@ -46,6 +46,7 @@ struct ZenkOptions {
 };
 
 class frmZenk;
+class frmDownload;
 class ExportActions;
 class RaceChartPane;
 
@@ -98,6 +99,8 @@ public:
 
     // What "予想(&Y)" opens, modally; the list is rebuilt when it returns.
     void setPredictionDialog(std::function<void(QWidget* owner)> dialog) { predictionDialog_ = std::move(dialog); }
+    // Called on the download dialog before it opens (tests point it at their own server).
+    void setDownloadPreparation(std::function<void(frmDownload&)> prepare) { prepareDownload_ = std::move(prepare); }
 
     const std::vector<ZenkFile>& ResultFiles() const { return ResultFiles_; }
     // The meeting the list's selected line stands for; null when none.
@@ -122,6 +125,7 @@ public:
     QAction* mnuFileAdd = nullptr;
     QAction* mnuFileImport = nullptr;         // JRDB files and packs
     QAction* mnuFileImportFolder = nullptr;   // a folder of them
+    QAction* mnuFileDownload = nullptr;       // from JRDB's member area
     QAction* mnuFileSeiseki = nullptr;        // the backtest of the stored meetings
     QAction* helpKey = nullptr;       // F1
     QLabel* lblFolder = nullptr;      // the folder in use, in the status bar
@@ -157,6 +161,7 @@ public:
     void mnuFileAdd_Click();
     void mnuFileImport_Click();
     void mnuFileImportFolder_Click();
+    void mnuFileDownload_Click();
     void mnuFileSeiseki_Click();
     void mnuPrint_Click();
     void mnuCopy_Click();
@@ -188,6 +193,7 @@ private:
     std::vector<ZenkFile> ResultFiles_;     // row i of lstFiles is entry i
     QString PopupPane_;
     std::function<void(QWidget*)> predictionDialog_;
+    std::function<void(frmDownload&)> prepareDownload_;
     bool unloaded_ = false;
     bool importing_ = false;
     int rowAtPress_ = -1;         // the list's selected row when the left button went down

@@ -21,6 +21,12 @@ int PlaceOfCode(std::string_view code) {
     return n >= 1 && n <= 10 ? n : 0;
 }
 
+int PlaceOfCode(std::u16string_view code) {
+    if (code.size() != 2 || code[0] > u'9' || code[1] > u'9') return 0;
+    const char ascii[2] = {char(code[0]), char(code[1])};
+    return PlaceOfCode(std::string_view(ascii, 2));
+}
+
 int PlaceOfKeyDigit(char16_t digit) {
     if (digit == u'0') return 10;
     return digit >= u'1' && digit <= u'9' ? digit - u'0' : 0;

@@ -20,6 +20,7 @@ std::u16string PlaceName(int code);
 // The racecourse 1..10 of a two-digit racecourse code ("05" is 5); 0 for anything else,
 // such as the codes above 10 that other organisers' courses carry in JRDB's data.
 int PlaceOfCode(std::string_view code);
+int PlaceOfCode(std::u16string_view code);
 
 // The racecourse code of an archive key's last digit: "1" to "9" are codes 1 to 9, "0"
 // is 10 (小倉); 0 for anything else.

@@ -55,6 +55,13 @@ std::optional<FileKind> KindOfName(std::string_view fileName) {
     for (const layout::OtherType& t : layout::kOtherTypes)
         if (name.substr(0, t.prefix.size()) == t.prefix && DateAndExtension(name.substr(t.prefix.size())))
             return FileKind{FileType::Unused, std::string(t.prefix), t.length};
+    // Any other name of JRDB's shape, two to four letters, the date and .txt, is a kind
+    // JRDB delivers that the importer does not know: passed over like the known ones, so
+    // that a pack holding every kind still imports.
+    size_t letters = 0;
+    while (letters < name.size() && name[letters] >= 'A' && name[letters] <= 'Z') ++letters;
+    if (letters >= 2 && letters <= 4 && name.substr(letters).size() == 10 && DateAndExtension(name.substr(letters)))
+        return FileKind{FileType::Unused, std::string(name.substr(0, letters)), 0};
     return std::nullopt;
 }
 

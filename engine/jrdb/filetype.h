@@ -27,7 +27,9 @@ struct FileKind {
 };
 
 // The kind of a JRDB data file, or nullopt for a name that is not one (a pack, a readme).
-// The name may carry a folder; only its last part counts.
+// A name of JRDB's shape (two to four letters, yymmdd, .txt) whose prefix is none of the
+// kinds listed is FileType::Unused with that prefix. The name may carry a folder; only its
+// last part counts.
 std::optional<FileKind> KindOfName(std::string_view fileName);
 
 }  // namespace zenk::jrdb

@@ -16,6 +16,7 @@
 #include "jrdb/sources.h"
 #include "jrdb/formaterror.h"
 #include "jrdb/rebuild.h"
+#include "jrdb/tablebuild.h"
 #include "store/store.h"
 #include "text/numbers.h"
 #include "text/sjis.h"
@@ -114,7 +115,7 @@ void StoreFile(Store& store, const DataFile& file, ImportListener& listener, Imp
     summary.recordsStored += changed;
     if (changed == 0) {
         ++summary.filesUnchanged;
-        summary.notes.push_back(where + u": 取り込み済みです（変わったレコードはありません）。");
+        summary.unchangedFiles.push_back(where);
     }
 }
 
@@ -205,12 +206,7 @@ void WriteTables(const AppFolder& folder, Store& store, const ImportOptions& opt
     StepClock clock(summary.tableSeconds);
     listener.deriving(u"基準表", 0, 1);
     RebuiltTables tables = RebuildTables(store, folder.readTable(kKijunTable).value_or(""));
-    if (!tables.thin.empty()) {
-        std::u16string list;
-        for (const std::u16string& thin : tables.thin) list += (list.empty() ? u"" : u"、") + thin;
-        summary.notes.push_back(u"勝ちタイムが 5 レースに満たないため、基準タイムを作らなかったコース（"
-                                u"KIJUN.DAT の値があればそのまま。括弧内はレース数）: " + list);
-    }
+    summary.thinCourses = std::move(tables.thin);
     WriteTable(folder, store, kKijunTable, tables.kijun, options, summary);
     WriteTable(folder, store, kZenkTable, tables.zenk, options, summary);
     WriteTable(folder, store, kKisyuTable, tables.kisyu, options, summary);
@@ -247,7 +243,14 @@ void Derive(const AppFolder& folder, Store& store, const ImportOptions& options,
 
 }  // namespace
 
-std::vector<std::u16string> ImportSummary::lines() const {
+std::vector<std::u16string> ImportSummary::thinCourseLines() const {
+    std::vector<std::u16string> out;
+    out.reserve(thinCourses.size());
+    for (const std::u16string& course : thinCourses) out.push_back(u"  " + course);
+    return out;
+}
+
+std::vector<std::u16string> ImportSummary::lines(bool verbose, std::u16string_view listHint) const {
     std::vector<std::u16string> out;
     out.push_back(u"読み込んだファイル: " + N(filesRead) +
                   (filesUnchanged ? u"（うち取り込み済みで変化なし " + N(filesUnchanged) + u"）" : u""));
@@ -257,8 +260,22 @@ std::vector<std::u16string> ImportSummary::lines() const {
     std::u16string tables;
     for (const std::u16string& t : tablesWritten) tables += (tables.empty() ? u"" : u", ") + t;
     out.push_back(u"作り直した表: " + (tables.empty() ? std::u16string(u"なし") : tables));
-    for (const std::u16string& s : skipped) out.push_back(u"飛ばしたファイル: " + s);
+    // Packs hold many files of kinds not used, and a yearly archive repeats the daily packs:
+    // a line each only when asked for.
+    if (verbose) {
+        for (const std::u16string& s : skipped) out.push_back(u"飛ばしたファイル: " + s);
+        for (const std::u16string& u : unchangedFiles) out.push_back(u"取り込み済みで変化なし: " + u);
+    } else if (!skipped.empty()) {
+        out.push_back(u"飛ばしたファイル: " + N(long(skipped.size())) + u"（使わない種類のファイルです）");
+    }
     for (const std::u16string& n : notes) out.push_back(u"注意: " + n);
+    if (!thinCourses.empty()) {
+        out.push_back(u"注意: 勝ちタイムが " + N(KijunBuilder::kMinRaces) + u" レースに満たないため、基準タイムを作らなかった"
+                      u"コースが " + N(long(thinCourses.size())) + u" あります（KIJUN.DAT の値があればそのまま）。" +
+                      (verbose ? std::u16string(u"括弧内はレース数:") : std::u16string(listHint)));
+        if (verbose)
+            for (std::u16string& line : thinCourseLines()) out.push_back(std::move(line));
+    }
     for (const std::u16string& e : errors) out.push_back(u"エラー: " + e);
     if (cancelled) out.push_back(u"取り込みは途中で取り消されました。次の取り込みで続きが行われます。");
     char times[160];
@@ -267,6 +284,11 @@ std::vector<std::u16string> ImportSummary::lines() const {
     out.push_back(FromUtf8(times));
     return out;
 }
+
+namespace {
+ImportSummary ImportGathered(const AppFolder& folder, Gathered gathered, const ImportOptions& options,
+                             ImportListener& listener, ImportSummary summary);
+}  // namespace
 
 ImportSummary ImportJrdb(const AppFolder& folder, const std::vector<std::string>& inputs,
                          const ImportOptions& options, ImportListener& listener) {
@@ -281,6 +303,24 @@ ImportSummary ImportJrdb(const AppFolder& folder, const std::vector<std::string>
                                  u" では予想を実行中です。予想が終わってからもう一度取り込んでください。");
         return summary;
     }
+    return ImportGathered(folder, std::move(gathered), options, listener, std::move(summary));
+}
+
+ImportSummary ImportJrdb(const AppFolder& folder, const std::vector<std::string>& inputs,
+                         const ImportOptions& options, ImportListener& listener, const RunLock& /*held*/) {
+    ImportSummary summary;
+    Gathered gathered = GatherInputs(inputs);
+    summary.skipped = std::move(gathered.skipped);
+    summary.errors = std::move(gathered.errors);
+    return ImportGathered(folder, std::move(gathered), options, listener, std::move(summary));
+}
+
+namespace {
+
+// Stores the gathered files and derives the folder from the store; the caller holds the
+// folder's run lock.
+ImportSummary ImportGathered(const AppFolder& folder, Gathered gathered, const ImportOptions& options,
+                             ImportListener& listener, ImportSummary summary) {
     if (!folder.makeFolders()) {
         summary.errors.push_back(U(folder.path()) + u": データフォルダーを作れません。");
         return summary;
@@ -308,5 +348,7 @@ ImportSummary ImportJrdb(const AppFolder& folder, const std::vector<std::string>
     }
     return summary;
 }
+
+}  // namespace
 
 }  // namespace zenk::jrdb

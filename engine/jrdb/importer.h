@@ -7,10 +7,12 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace zenk {
 class AppFolder;
+class RunLock;
 }
 
 namespace zenk::jrdb {
@@ -49,18 +51,33 @@ struct ImportSummary {
     int meetingsUnchanged = 0;   // archives rebuilt with the same content
     std::vector<std::u16string> tablesWritten;   // the tables rewritten
     std::vector<std::u16string> skipped;  // files not read, and why (not an error)
-    std::vector<std::u16string> notes;    // what the user should know (thin standard times, tables kept)
+    std::vector<std::u16string> unchangedFiles;   // the files already stored as they are
+    std::vector<std::u16string> notes;    // what the user should know (files already in, tables kept)
+    // The courses left without a new standard time for want of winning times, named as
+    // "東京 芝1600m (3)": one line of lines() counts them, `verbose` lists them.
+    std::vector<std::u16string> thinCourses;
     std::vector<std::u16string> errors;   // each names the file and line; nothing of that file was stored
     bool cancelled = false;
     // Wall time of each step, in seconds: the files into the store, the archives, the tables.
     double storeSeconds = 0, archiveSeconds = 0, tableSeconds = 0;
 
     bool ok() const { return errors.empty() && !cancelled; }
-    // The summary lines, in Japanese, for the terminal and the window.
-    std::vector<std::u16string> lines() const;
+    // The summary lines, in Japanese, for the terminal and the window. The thin courses
+    // are one line with their number, which ends with `listHint` (where the reader finds
+    // the list); `verbose` lists them after it instead, one a line. The files skipped are
+    // counted in one line too, and those already stored only in the count of files read;
+    // `verbose` names each.
+    std::vector<std::u16string> lines(bool verbose = false,
+                                      std::u16string_view listHint = u"一覧は --verbose で表示します。") const;
+    // The thin courses, one a line, as `verbose` lists them.
+    std::vector<std::u16string> thinCourseLines() const;
 };
 
 ImportSummary ImportJrdb(const AppFolder& folder, const std::vector<std::string>& inputs,
                          const ImportOptions& options, ImportListener& listener);
+// The same under the folder's run lock that the caller holds already (a fetch holds it
+// from its first request to the end of its import).
+ImportSummary ImportJrdb(const AppFolder& folder, const std::vector<std::string>& inputs,
+                         const ImportOptions& options, ImportListener& listener, const RunLock& held);
 
 }  // namespace zenk::jrdb

@@ -112,17 +112,19 @@ constexpr Field QuinellaYen(int k) { return Field{112 + 12 * (k - 1), 8}; }
 
 // The file types JRDB publishes that the importer does not read: recognised by their
 // name's prefix and reported as not used. A length of 0 means the importer does not check
-// it (the documents' stated lengths for these are not verified here).
+// it (the documents' stated lengths for these are not verified here). KAA is the older
+// form of KAB, KTA the 登録馬データ. A name of the same shape with a prefix not listed here
+// is taken for a kind JRDB added since, and is not used either (KindOfName).
 struct OtherType {
     std::string_view prefix;
     int length;
 };
 inline constexpr OtherType kOtherTypes[] = {
-    {"BAB", 0},  {"CHA", 0},  {"CSA", 270}, {"CYA", 0}, {"CYB", 0},   {"CZA", 270},
-    {"HJB", 0},  {"JOA", 0},  {"KKA", 322}, {"KYG", 0}, {"KYH", 0},   {"MSA", 0},
-    {"MZA", 0},  {"OT", 0},   {"OU", 0},    {"OV", 0},  {"OW", 778},  {"OZ", 955},
-    {"SEC", 0},  {"SKB", 0},  {"SRA", 0},   {"SRB", 0}, {"TYB", 0},   {"UKC", 290},
-    {"ZEC", 0},  {"ZKB", 0},
+    {"BAB", 0},  {"CHA", 0},   {"CSA", 270}, {"CYA", 0}, {"CYB", 0},  {"CZA", 270},
+    {"HJB", 0},  {"JOA", 0},   {"KAA", 54},  {"KKA", 322}, {"KTA", 386}, {"KYG", 0},
+    {"KYH", 0},  {"MSA", 0},   {"MZA", 0},   {"OT", 0},  {"OU", 0},   {"OV", 0},
+    {"OW", 778}, {"OZ", 955},  {"SEC", 0},   {"SKB", 0}, {"SRA", 0},  {"SRB", 0},
+    {"TYB", 0},  {"UKC", 290}, {"ZEC", 0},   {"ZKB", 0},
 };
 
 }  // namespace zenk::jrdb::layout

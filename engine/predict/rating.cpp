@@ -35,7 +35,30 @@ void WarnNoStandardTime(const Horse& horse, int k, Host& host) {
                      FormatText(horse.runIrregular(k), " @"));
 }
 
+// A run the standard-time table is meant to hold: it has a time and was run without
+// incident on the turf or dirt of racecourse 01..10. Jumps, straight courses and other
+// organisers' courses have no standard time to miss.
+bool HoldsStandardTime(const Horse& horse, int k) {
+    const char16_t surface = horse.runSurface(k)[0];
+    return horse.runTime(k) > 0 && horse.runIrregular(k) == u"0" && (surface == u'0' || surface == u'1') &&
+           PlaceOfCode(horse.runPlace(k).view()) != 0;
+}
+
 }  // namespace
+
+StandardTimeCover CountStandardTimes(const HorseArray& horses, int n, const LookupTables& tables) {
+    StandardTimeCover cover;
+    for (int r = 1; r <= n; ++r) {
+        const Horse& h = horses(r);
+        for (int k = 1; k <= 5; ++k) {
+            if (!HoldsStandardTime(h, k)) continue;
+            ++cover.timed;
+            if (StandardTime(tables, h.runPlace(k), h.runSurface(k), h.runDistance(k), h.runDate(k)) <= 0)
+                ++cover.missing;
+        }
+    }
+    return cover;
+}
 
 bool ChangeDateReached(std::u16string_view changeDate, std::u16string_view date) {
     long from = CalendarDate(changeDate), on = CalendarDate(date);

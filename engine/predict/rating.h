@@ -22,6 +22,25 @@ void RateHorse(Horse& horse, std::string_view record, const LookupTables& tables
 // standard time or the day's correction is missing.
 void RateRun(Horse& horse, int k, const LookupTables& tables, Host& host);
 
+// How well the standard-time table covers the past runs rated: the runs it is meant to
+// hold (a time, run without incident on the turf or dirt of racecourse 01..10) and those
+// of them it has no standard time for, which therefore go without a figure.
+struct StandardTimeCover {
+    int timed = 0;
+    int missing = 0;
+
+    StandardTimeCover& operator+=(const StandardTimeCover& o) {
+        timed += o.timed;
+        missing += o.missing;
+        return *this;
+    }
+    // More than a tenth of them go without a figure: the table lacks history.
+    bool thin() const { return missing * 10 > timed; }
+};
+
+// The cover of the past runs of horses 1..n, as RateHorse copied them.
+StandardTimeCover CountStandardTimes(const HorseArray& horses, int n, const LookupTables& tables);
+
 // figureCount, minFigure, maxFigure and scratched from the five run figures.
 void SettleFigures(Horse& horse, char16_t flag);
 

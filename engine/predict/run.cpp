@@ -18,6 +18,7 @@ bool PredictRaces(RunState& s, const OpenedMeeting& m, Host& host, const Scratch
             summary = ShowFailure(summary, host, race.error);
             return false;
         }
+        summary.standardTimes += race.standardTimes;
         if (race.predicted) {
             reports.addRace(s, i, race.coverage);
             ++summary.racesPredicted;
@@ -28,6 +29,7 @@ bool PredictRaces(RunState& s, const OpenedMeeting& m, Host& host, const Scratch
         host.processEvents();
     }
     reports.finish();
+    RemarkThinTables(m, summary.standardTimes, host);
     return true;
 }
 

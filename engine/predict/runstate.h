@@ -11,6 +11,7 @@
 #include "folder/extract.h"
 #include "input/records.h"
 #include "input/referencetables.h"
+#include "predict/rating.h"
 #include "predict/simulation.h"
 #include "predict/tally.h"
 
@@ -84,6 +85,7 @@ struct RunSummary {
     int racesPredicted = 0;
     int racesSkipped = 0;
     std::u16string error;                // what was shown, for the command line
+    StandardTimeCover standardTimes;     // of every race's runners' past runs
 };
 
 // What a run says when another run holds the folder's lock for too long.

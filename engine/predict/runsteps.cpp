@@ -143,6 +143,7 @@ RacePrediction PredictRace(RunState& s, const OpenedMeeting& m, int i, const Scr
     }
     const int n = horses.count;
     s.HorseCount = int16_t(n);
+    p.standardTimes = CountStandardTimes(s.Horses, n, s.tables->lookup());
     ApplyScratches(s, i, n, scratches);
 
     const Race& race = s.Races(i);
@@ -156,6 +157,18 @@ RacePrediction PredictRace(RunState& s, const OpenedMeeting& m, int i, const Scr
     RankResults(s.raceTally, int16_t(n), s.winCount, s.top2Count, s.order, s.pairCount, s.pairKeys,
                 s.pairHits);
     return p;
+}
+
+std::u16string ThinTablesText(const std::u16string& key, const StandardTimeCover& cover) {
+    const long percent = cover.timed > 0 ? (long(cover.missing) * 100 + cover.timed / 2) / cover.timed : 0;
+    return MeetingLabel(key) + u": 走破タイムのある過去の走り " + Str(cover.timed) + u" 走のうち " +
+           Str(cover.missing) + u" 走（" + Str(percent) + u"%）は、" + NameText(kKijunTable) +
+           u" にそのコースと距離の基準タイムがないため指数がありません。過去の年の成績（zenk-cli fetch --years、"
+           u"ダウンロードの「過去の年」、または SED ファイル）を取り込むと基準表が埋まります。";
+}
+
+void RemarkThinTables(const OpenedMeeting& m, const StandardTimeCover& cover, Host& host) {
+    if (cover.thin()) host.remark(ThinTablesText(m.key, cover));
 }
 
 int16_t MarkRank(const RunState& s, int r, int n) {

@@ -53,6 +53,7 @@ struct RacePrediction {
     bool predicted = false;   // simulated and ranked; false for a race left out
     float coverage = 0;       // share of runners with a figure, in percent
     std::u16string error;     // the horse file could not give this race's runners
+    StandardTimeCover standardTimes;   // of the runners' past runs
 };
 
 // Read and rate the runners of race i, apply the scratches, show the race's progress,
@@ -60,6 +61,14 @@ struct RacePrediction {
 // outcome until ClearRace.
 RacePrediction PredictRace(RunState& state, const OpenedMeeting& meeting, int raceIndex,
                            const ScratchCollection& scratches, const RunOptions& options, Host& host);
+
+// When more than a tenth of the meeting's past runs that have a time go without a figure
+// for want of a standard time, says so through host.remark: which meeting, how many runs,
+// and that history fills the table. The reports are the same either way.
+void RemarkThinTables(const OpenedMeeting& meeting, const StandardTimeCover& cover, Host& host);
+
+// What RemarkThinTables says of the meeting of `key`.
+std::u16string ThinTablesText(const std::u16string& key, const StandardTimeCover& cover);
 
 // Zeroes the figures of the runners scratched for race i of that meeting day.
 void ApplyScratches(RunState& state, int raceIndex, int runnerCount, const ScratchCollection& scratches);

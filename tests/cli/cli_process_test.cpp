@@ -424,6 +424,27 @@ TEST(ArchiveNames, AKeyMayBeGivenWithTheArchiveExtension) {
     EXPECT_EQ(ReadAll(app.k("9805175")), ref.k[1]);
 }
 
+TEST(Predict, SaysOnStandardErrorWhereTheTablesAreThin) {
+    AppFolder app;
+    {
+        // The sample's tables hold its meetings: not a word.
+        Child c(app, "sample", {});
+        EXPECT_EQ(c.wait(), 0) << c.err();
+        EXPECT_EQ(c.err(), "");
+    }
+    // KIJUN.DAT cut to its first ten entries: most past runs have no standard time now.
+    const std::string kijun = ReadAll(app.path / "KIJUN.DAT");
+    ASSERT_GT(kijun.size(), 200u);
+    std::ofstream(app.path / "KIJUN.DAT", std::ios::binary | std::ios::trunc) << kijun.substr(0, 200);
+    Child c(app, "thin", {});
+    EXPECT_EQ(c.wait(), 0) << c.err();
+    const std::string err = c.err();
+    for (const char* meeting : {"注意: 9805165 - 東京: ", "注意: 9805175 - 東京: ", "注意: 9805178 - 京都: "})
+        EXPECT_NE(err.find(meeting), std::string::npos) << meeting << "\n" << err;
+    EXPECT_NE(err.find("KIJUN.DAT にそのコースと距離の基準タイムがないため"), std::string::npos) << err;
+    EXPECT_TRUE(fs::exists(app.w("9805175")));
+}
+
 TEST(List, ShowsArchivesAndReportedMeetingsNewestFirst) {
     AppFolder app;
     std::ofstream(app.w("9805175"), std::ios::binary) << "W";

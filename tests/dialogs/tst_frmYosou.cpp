@@ -174,6 +174,55 @@ private slots:
         QCOMPARE(dialogs->messages[0].icon, QMessageBox::Warning);
     }
 
+    void theRunsRemarksComeInOneBoxAfterTheLastRun_data() {
+        QTest::addColumn<int>("meetings");
+        QTest::addColumn<bool>("details");   // the rest behind the details button
+        QTest::newRow("two meetings") << 2 << false;
+        QTest::newRow("five meetings") << 5 << true;
+    }
+    void theRunsRemarksComeInOneBoxAfterTheLastRun() {
+        QFETCH(int, meetings);
+        QFETCH(bool, details);
+        QStringList archives, labels;
+        for (int i = 0; i < meetings; ++i) {
+            const QString key = QStringLiteral("98051") + QString::number(i) + u'5';
+            archives << key + QStringLiteral(".lzh");
+            labels << key + QStringLiteral(" - 東京");
+        }
+        open(archives);
+        tick(labels);
+        QStringList order;
+        dialogs->onMessage = [&](const RecordingDialogs::Message& m) { order << "box: " + m.text; };
+        form->setRunner([&](const std::u16string& key, Host& host) {
+            host.remark(key + u": 基準タイムがありません。");
+            order << "run " + QString::fromStdU16String(key);
+            RunSummary s;
+            s.outcome = RunOutcome::Done;
+            return s;
+        });
+        QTest::mouseClick(form->cmdOK, Qt::LeftButton);
+        QCOMPARE(dialogs->messages.size(), size_t(1));
+        QCOMPARE(order.size(), meetings + 1);
+        QVERIFY2(order.last().startsWith("box: "), qPrintable(order.join(u'|')));
+        const RecordingDialogs::Message& box = dialogs->messages[0];
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.parent, form.get());
+        QCOMPARE(box.details.isEmpty(), !details);
+        for (int i = 0; i < meetings; ++i) {
+            const QString remark = QStringLiteral("98051") + QString::number(i) + QStringLiteral("5: 基準タイムがありません。");
+            QCOMPARE(box.text.contains(remark), i < 3);
+            if (details) QVERIFY2(box.details.contains(remark), qPrintable(box.details));
+        }
+        if (details) QVERIFY2(box.text.contains(QStringLiteral("ほか 2 開催")), qPrintable(box.text));
+        // The next batch starts with nothing kept from this one.
+        dialogs->messages.clear();
+        form->setRunner([](const std::u16string&, Host&) { return RunSummary{}; });
+        form->show();
+        tick({labels[0]});
+        QTest::mouseClick(form->cmdOK, Qt::LeftButton);
+        QVERIFY(dialogs->messages.empty());
+    }
+
     void anArchiveNotNamedByItsKeyIsRefused() {
         open({"9805165.lzh", "98051655.lzh"});
         tick({"98051655 - 東京"});

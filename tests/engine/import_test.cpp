@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -302,6 +303,58 @@ TEST(Import, PacksWithJunkOrNothingAreNamed) {
     EXPECT_NE(errors.find("junk.zip:junk.bin"), std::string::npos) << errors;
     EXPECT_NE(errors.find("empty.zip"), std::string::npos) << errors;
     EXPECT_GT(Store(AppFolder(app).storePath()).fileRecords("BAC250104.txt"), 0);
+}
+
+TEST(Import, KindsNotUsedAreSkippedNotRefused) {
+    TempTree t;
+    Generate(t.path / "day", 1, false);
+    const fs::path day = t.path / "day";
+    // A day's pack as JRDB fills it: the kinds used beside KAA (54 bytes a record), KTA
+    // (386) and a kind of JRDB's naming that nothing here knows.
+    Write(day / "KAA250104.txt", std::string(54, '1') + "\r\n");
+    Write(day / "KTA250104.txt", std::string(386, '1') + "\r\n");
+    Write(day / "XYZ250104.txt", "x\r\n");
+    std::string make = "cd '" + day.string() + "' && python3 -c \"import zipfile; z=zipfile.ZipFile('every.zip','w'); "
+                       "[z.write(n) for n in ('BAC250104.txt','KAA250104.txt','KTA250104.txt','XYZ250104.txt')]; "
+                       "z.close()\"";
+    ASSERT_EQ(std::system(make.c_str()), 0);
+    const std::string app = t.dir("app");
+    // In a pack, and named on its own in another letter case.
+    fs::rename(day / "KTA250104.txt", day / "kta250104.txt");
+    ImportSummary s = Import(app, {(day / "every.zip").string(), (day / "kta250104.txt").string()});
+    EXPECT_TRUE(s.ok()) << Lines(s.lines());
+    const std::string skipped = Lines(s.skipped);
+    for (const char* name : {"every.zip:KAA250104.txt", "every.zip:KTA250104.txt", "every.zip:XYZ250104.txt",
+                             "kta250104.txt: "})
+        EXPECT_NE(skipped.find(name), std::string::npos) << name << "\n" << skipped;
+    EXPECT_EQ(s.skipped.size(), 4u) << skipped;
+    EXPECT_GT(Store(AppFolder(app).storePath()).fileRecords("BAC250104.txt"), 0);
+}
+
+TEST(Import, ThinCoursesAreCountedInOneLineAndListedWhenVerbose) {
+    TempTree t;
+    Generate(t.path / "packs", 1, true);
+    ImportSummary s = Import(t.dir("app"), {(t.path / "packs").string()});
+    ASSERT_TRUE(s.ok()) << Lines(s.lines());
+    // One day of history leaves many courses with fewer than five winning times.
+    ASSERT_GT(s.thinCourses.size(), 5u);
+    const std::string count = "基準タイムを作らなかったコースが " + std::to_string(s.thinCourses.size()) + " あります";
+    const std::vector<std::u16string> brief = s.lines(), verbose = s.lines(true);
+    const std::string text = Lines(brief);
+    size_t counted = 0;
+    for (const std::u16string& line : brief)
+        if (ToUtf8(line).find(count) != std::string::npos) {
+            ++counted;
+            EXPECT_NE(ToUtf8(line).find("一覧は --verbose で表示します"), std::string::npos) << ToUtf8(line);
+        }
+    EXPECT_EQ(counted, 1u) << text;
+    for (const std::u16string& course : s.thinCourses) EXPECT_EQ(text.find(ToUtf8(course)), std::string::npos) << text;
+    // Verbose: the same line, then each course on a line of its own.
+    ASSERT_EQ(verbose.size(), brief.size() + s.thinCourses.size()) << Lines(verbose);
+    auto at = std::find_if(verbose.begin(), verbose.end(),
+                           [&](const std::u16string& l) { return ToUtf8(l).find(count) != std::string::npos; });
+    ASSERT_NE(at, verbose.end());
+    for (const std::u16string& course : s.thinCourses) EXPECT_EQ(*++at, u"  " + course);
 }
 
 TEST(Import, TablesMadeByHandStayUnlessAsked) {

@@ -110,9 +110,11 @@ public:
     void message(const std::u16string& text, const std::u16string& title, MessageIcon icon) override {
         messages.push_back({text, title, icon});
     }
+    void remark(const std::u16string& text) override { remarks.push_back(text); }
     std::u16string progressText;
     std::vector<std::u16string> progressHistory;
     std::vector<Message> messages;
+    std::vector<std::u16string> remarks;
 };
 
 // A fresh application folder, removed with everything in it at the end of the test.

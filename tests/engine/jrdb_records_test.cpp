@@ -130,6 +130,13 @@ TEST(JrdbFileType, KindFromTheNamePrefixInAnyCase) {
              {"CYB260103.txt", FileType::Unused, "CYB", 0},
              {"oz260103.txt", FileType::Unused, "OZ", 955},
              {"UKC260103.txt", FileType::Unused, "UKC", 290},
+             {"KAA170114.txt", FileType::Unused, "KAA", 54},
+             {"kta170114.TXT", FileType::Unused, "KTA", 386},
+             // Names of JRDB's shape with a prefix no kind has: a kind added since.
+             {"XYZ260103.txt", FileType::Unused, "XYZ", 0},
+             {"KYIX260103.txt", FileType::Unused, "KYIX", 0},
+             {"paci260103.txt", FileType::Unused, "PACI", 0},
+             {"AB260103.Txt", FileType::Unused, "AB", 0},
          }) {
         std::optional<FileKind> k = KindOfName(name);
         ASSERT_TRUE(k) << name;
@@ -141,7 +148,8 @@ TEST(JrdbFileType, KindFromTheNamePrefixInAnyCase) {
 
 TEST(JrdbFileType, NotADataFile) {
     for (const char* name : {"readme.txt", "PACI260103.zip", "KYI260103.lzh", "KYI26010.txt", "KYI2601034.txt",
-                             "KYIX260103.txt", "XYZ260103.txt", "", "KYI.txt"})
+                             "", "KYI.txt", "X260103.txt", "ABCDE260103.txt", "XYZ260103", "XYZ260103.txt.bak",
+                             "XY1260103.txt", "A-B260103.txt", "XYZ26010a.txt"})
         EXPECT_FALSE(KindOfName(name)) << name;
 }
 

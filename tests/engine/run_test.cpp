@@ -227,6 +227,49 @@ TEST(RunPrediction, SkipsRacesWithTooLittleDataOrTooFewRunners) {
     EXPECT_EQ(k[k.size() - 2].substr(k[k.size() - 2].size() - 8), u" Da: 38%");
 }
 
+TEST(RunPrediction, SaysWhenTheStandardTimesMissMoreThanATenthOfThePastRuns) {
+    // Two races of five runners: 50 past runs, every one on 東京 turf 1200 m, which the
+    // table holds. `missing` of them are moved to 1700 m, which it does not hold; `aside`
+    // more are runs it is not meant to hold (another organiser's course, a jump, a run
+    // with an incident, one without a time), at 1700 m too.
+    struct Case { int missing, aside; bool remark; const char* counts; };
+    for (auto [missing, aside, remark, counts] : std::vector<Case>{
+             {0, 0, false, ""},
+             {5, 0, false, ""},                             // exactly a tenth
+             {6, 0, true, "50 走のうち 6 走（12%）"},
+             {4, 8, false, ""},                             // 4 of 42
+             {5, 2, true, "48 走のうち 5 走（10%）"},        // 5 of 48: over a tenth
+         }) {
+        Meeting m;
+        m.add({"1123", "1120", "1121", "1125", "1118"});
+        m.add({"1123", "1120", "1121", "1125", "1118"});
+        std::vector<PastRun*> runs;
+        for (auto& field : m.runners)
+            for (HorseRec& h : field)
+                for (PastRun& p : h.runs) runs.push_back(&p);
+        for (int i = 0; i < missing + aside; ++i) {
+            PastRun& p = *runs[size_t(i * 7 % 50)];   // spread over both races
+            p.distance = "1700";
+            if (i < missing) continue;
+            switch (i % 4) {
+                case 0: p.place = "42"; break;
+                case 1: p.track = "52"; break;
+                case 2: p.irregular = "1"; break;
+                case 3: p.time = "    "; break;
+            }
+        }
+        Fixture f;
+        ASSERT_EQ(f.run(m).outcome, RunOutcome::Done) << missing << "/" << aside;
+        ASSERT_EQ(f.host.remarks.size(), remark ? 1u : 0u) << missing << "/" << aside;
+        EXPECT_TRUE(f.host.messages.empty());
+        if (!remark) continue;
+        const std::string text = ToUtf8(f.host.remarks[0]);
+        for (const std::string& part : {std::string("9804055 - 東京: "), std::string(counts), std::string("KIJUN.DAT"),
+                                        std::string("fetch --years")})
+            EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+    }
+}
+
 TEST(RunPrediction, MeetingWithoutPredictedRaceGivesFourLineWAndEmptyK) {
     Meeting m;
     m.add({"1123", "1120"}, "52");

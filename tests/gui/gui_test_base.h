@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "Keyring.h"
 #include "dialogs.h"
 #include "input/torikesi.h"
 #include "predict/run.h"
@@ -111,6 +112,34 @@ public:
     std::map<QString, QString> values;   // "key|value name" -> text
 };
 
+// The desktop's keyring in memory: a test never reaches the keyring of whoever runs it.
+class MemoryKeyring : public Keyring {
+public:
+    bool read(std::string& user, std::string& password, QString& problem) override {
+        problem = readProblem;
+        if (!entry) return false;
+        user = entry->first;
+        password = entry->second;
+        return true;
+    }
+    bool save(const std::string& user, const std::string& password, QString& problem) override {
+        ++saves;
+        problem = saveProblem;
+        if (!saveProblem.isEmpty()) return false;
+        entry.emplace(user, password);
+        return true;
+    }
+    bool remove(QString& problem) override {
+        ++removals;
+        problem.clear();
+        entry.reset();
+        return true;
+    }
+    std::optional<std::pair<std::string, std::string>> entry;   // ID and password
+    QString readProblem, saveProblem;                            // what the keyring says instead
+    int saves = 0, removals = 0;
+};
+
 // The button Escape presses in a message box with these buttons.
 inline QMessageBox::StandardButton EscapeAnswer(QMessageBox::StandardButtons buttons) {
     for (QMessageBox::StandardButton b : {QMessageBox::Cancel, QMessageBox::Close, QMessageBox::Abort,
@@ -128,6 +157,7 @@ public:
         QMessageBox::Icon icon;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton;
+        QString details;   // behind the details button; empty when the box has none
     };
     struct Choice {
         QString text, title;
@@ -142,12 +172,19 @@ public:
     QMessageBox::StandardButton message(QWidget* parent, const QString& text, const QString& title,
                                         QMessageBox::Icon icon, QMessageBox::StandardButtons buttons,
                                         QMessageBox::StandardButton defaultButton) override {
-        messages.push_back({parent, text, title, icon, buttons, defaultButton});
+        messages.push_back({parent, text, title, icon, buttons, defaultButton, {}});
         if (onMessage) onMessage(messages.back());
         if (answers.empty()) return EscapeAnswer(buttons);
         auto answer = answers.front();
         answers.pop_front();
         return answer;
+    }
+    void messageWithDetails(QWidget* parent, const QString& text, const QString& details, const QString& title,
+                            QMessageBox::Icon icon) override {
+        messages.push_back({parent, text, title, icon, QMessageBox::Ok, QMessageBox::NoButton, details});
+        if (onMessage) onMessage(messages.back());
+        // Answered like any box: a scripted answer is taken, whichever it is.
+        if (!answers.empty()) answers.pop_front();
     }
     int choose(QWidget*, const QString& text, const QString& title, QMessageBox::Icon, const QStringList& buttons,
                int defaultIndex) override {
@@ -214,6 +251,7 @@ public:
         return startSucceeds;
     }
     Registry& registry() override { return fakeRegistry; }
+    Keyring& keyring() override { return memoryKeyring; }
 
     QStringList texts() const {
         QStringList t;
@@ -235,6 +273,7 @@ public:
     QString pdfPath;                                // the default printer prints here; none if ""
     bool startSucceeds = true;
     FakeRegistry fakeRegistry;
+    MemoryKeyring memoryKeyring;
 
     // What was asked.
     std::vector<Message> messages;

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 #include <QtTest>
@@ -23,14 +24,20 @@ using namespace zenk::testing;
 
 namespace {
 
-// One meeting of 中山 (place 06) on Saturday 3 January 2026: its archive is 2601036.
+// One meeting of 中山 (place 06) on Saturday 3 January 2026: its archive is 2601036. A
+// runner's one past run is all the history there is: its course is too thin for a
+// standard time.
 const char kMeeting[] = R"({
   "meetings": [{
     "date": "20260103", "place": "06", "kai": "1", "nichi": "1",
     "races": [{
       "number": 1, "name": "サンサイミショウリ", "distance": 1200, "surface": "2",
       "runners": [
-        {"horse_no": 1, "pedigree": "23100001", "name": "イチバンボシ", "jockey": "01001"},
+        {"horse_no": 1, "pedigree": "23100001", "name": "イチバンボシ", "jockey": "01001",
+         "previous": [{"place": "06", "date": "20251221", "kai": "5", "nichi": "8", "race": "09",
+                       "horse_no": 4, "distance": "1800", "surface": "1", "direction": "1", "inout": "1",
+                       "kind": "12", "condition": "A1", "grade": " ", "finish": 2, "irregular": 0,
+                       "time": "1482", "weight": 550}]},
         {"horse_no": 2, "pedigree": "23100002", "name": "ニバンボシ", "jockey": "01002"}
       ]
     }]
@@ -214,6 +221,19 @@ void tst_ImportJrdb::chosenPackIsImportedUnderTheProgressDialog() {
     QCOMPARE(summary.icon, QMessageBox::Information);
     QCOMPARE(summary.title, ProgramTitle());
     QVERIFY2(summary.text.contains(QStringLiteral("書き出した開催: 1")), qPrintable(summary.text));
+    // One race of history is too thin for any standard time: the text counts the courses,
+    // the details button lists them.
+    static const QRegularExpression counted(QStringLiteral("基準タイムを作らなかったコースが (\\d+) あります"));
+    const QRegularExpressionMatch count = counted.match(summary.text);
+    QVERIFY2(count.hasMatch(), qPrintable(summary.text));
+    QVERIFY2(summary.text.contains(QStringLiteral("一覧は「詳細を表示」で見られます")), qPrintable(summary.text));
+    QVERIFY(!summary.text.contains(QStringLiteral("--verbose")));
+    QStringList listed = summary.details.split(u'\n');
+    QVERIFY2(listed.size() > 1 && listed.takeFirst().startsWith(QStringLiteral("基準タイムを作らなかったコース")),
+             qPrintable(summary.details));
+    QCOMPARE(listed.size(), count.captured(1).toInt());
+    QVERIFY2(!listed.filter(QStringLiteral("中山 ")).isEmpty(), qPrintable(summary.details));
+    for (const QString& course : listed) QVERIFY2(!summary.text.contains(course.trimmed()), qPrintable(course));
     QVERIFY(app.hasArchive(kArchive));
     QVERIFY(form.cmdYosou->isEnabled() && form.mnuFileImport->isEnabled());
 

@@ -73,7 +73,7 @@ void tst_datafolder::missingTablesAreNamedWithTheirPlace() {
     AppFolderFixture app;
     app.write(QStringLiteral("KIJUN.DAT"), QStringLiteral("x"));
     RecordingDialogs d;
-    d.choiceAnswers = {2};   // go on without tables
+    d.choiceAnswers = {3};   // go on without tables
     frmZenk form({app.path(), app.settingsFile(), &d});
     QVERIFY(form.Form_Load());
     QVERIFY(!form.CheckDataFolder());
@@ -85,7 +85,7 @@ void tst_datafolder::missingTablesAreNamedWithTheirPlace() {
     QVERIFY2(!firstLine.contains(QStringLiteral("KIJUN.DAT")), qPrintable(text));
     QVERIFY2(text.contains(QDir(app.path()).absolutePath()), qPrintable(text));
     QCOMPARE(d.choices[0].title, ProgramTitle());
-    QCOMPARE(d.choices[0].buttons.size(), 3);
+    QCOMPARE(d.choices[0].buttons.size(), 4);
     QCOMPARE(d.choices[0].defaultIndex, 0);
     // The folder in use stays in sight; the title is the designed one.
     QVERIFY(form.lblFolder->text().contains(QDir(app.path()).absolutePath()));

@@ -122,7 +122,8 @@ void tst_firststart::aFolderWithoutTablesIsToldAtTheFirstStart() {
                  qPrintable(QLatin1String(table) + QStringLiteral(" in: ") + text));
     QStringList buttons;
     for (const QJsonValue& b : s.box.value("buttons").toArray()) buttons << b.toString();
-    QCOMPARE(buttons, (QStringList{"フォルダーを選ぶ(&F)...", "サンプルを開く(&S)", "このまま続ける(&C)"}));
+    QCOMPARE(buttons, (QStringList{"フォルダーを選ぶ(&F)...", "サンプルを開く(&S)", "JRDBからダウンロード(&W)...",
+                                   "このまま続ける(&C)"}));
     // The per-user folder is made ready for archives even before its tables come.
     if (!chosenFolder)
         for (const char* sub : {"JraData", "WFILE", "KFILE"})
