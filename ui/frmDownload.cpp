@@ -62,7 +62,7 @@ QString Heading(fetch::FetchStatus status) {
         case fetch::FetchStatus::NeedsForce:
             return QStringLiteral("レース当日の 8 時から 19 時までは過去の年のデータをダウンロードしません。");
         case fetch::FetchStatus::Cancelled:
-            return QStringLiteral("ダウンロードを取り消しました。途中までのファイルは残していません。");
+            return QStringLiteral("ダウンロードを取り消しました。書きかけのファイルは残していません。");
     }
     return {};
 }

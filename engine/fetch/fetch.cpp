@@ -118,6 +118,8 @@ std::optional<std::vector<std::string>> Fetch::index(const std::string& relative
         case HttpOutcome::NotModified:
         case HttpOutcome::Failed:
             summary_.errors.push_back(U(url) + u": 一覧のページを読めません: " + r.error + u"。");
+            // No answer at all, after the tries: every other request would fare the same.
+            if (r.status == 0) stop(FetchStatus::Failed);
             return std::nullopt;
     }
     return std::nullopt;
@@ -175,7 +177,7 @@ bool Fetch::plan() {
     for (const auto& [kind, dates] : listed)
         for (const std::string& date : raceDates)
             if (!dates.count(date)) summary_.notPublished.push_back(U(std::string(kind->kind)) + u" " + DateText(date));
-    if (daily && raceDates.empty())
+    if (daily && raceDates.empty() && summary_.errors.empty())
         summary_.notes.push_back(DateText(request_.from) + u" から " + DateText(request_.to) +
                                  u" までに公開された日ごとのデータはありません。");
     return true;

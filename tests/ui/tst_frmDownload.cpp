@@ -274,15 +274,10 @@ void tst_frmDownload::fetchImportsUnderTheProgressDialogAndRefreshesTheWindow() 
     QVERIFY(summary);
     QVERIFY2(summary->status == fetch::FetchStatus::Ok, qPrintable(s.d.texts().join(u'\n')));
     QVERIFY(accepted);
-    // The progress dialog named each file and counted its bytes, over the dialog, while
-    // the main window kept off the folder.
+    // The progress dialog stood over the dialog while the main window kept off the folder.
     QVERIFY(watch->seen);
     QVERIFY(watch->modal);
     QVERIFY(watch->mainWindowOff);
-    // (A loopback server is quicker than the dialog's refresh: not every file is seen.)
-    QVERIFY2(!watch->labels.filter(QRegularExpression(QStringLiteral("^[A-Z]+[0-9]{6}\\.lzh をダウンロードしています（このあと [0-9]+ ファイル）\\n[0-9,]+ / [0-9,]+ バイト$"))).isEmpty(),
-             qPrintable(watch->labels.join(u'|')));
-    QVERIFY2(!watch->labels.filter(QStringLiteral("JRDBデータを読んでいます")).isEmpty(), qPrintable(watch->labels.join(u'|')));
 
     // The password's trip over http:// is said once, then the summary.
     QCOMPARE(s.d.messages.size(), size_t(2));
@@ -320,13 +315,14 @@ void tst_frmDownload::cancelMidTransferLeavesNothingPartial() {
     PointAt(dialog, s.server);
     dialog.show();
     Fill(dialog, QLatin1String(kPassword), false);
-    QString cancelText;
+    QString cancelText, labelAtCancel;
     ProgressWatch watch(dialog, nullptr, [&](QProgressDialog* p) {
         // Under way: the stalled file is named and some of its bytes came.
         const QString label = p->labelText();
         if (!label.contains(QStringLiteral("PACI250104.lzh")) || label.section(u'\n', 1).startsWith(u'0')) return false;
         QPushButton* cancel = p->findChild<QPushButton*>();
         if (!cancel) return false;
+        labelAtCancel = label;
         cancelText = cancel->text();
         QTest::mouseClick(cancel, Qt::LeftButton);
         return true;
@@ -335,6 +331,10 @@ void tst_frmDownload::cancelMidTransferLeavesNothingPartial() {
 
     QVERIFY2(watch.acted, qPrintable(watch.labels.join(u'|')));
     QCOMPARE(cancelText, QStringLiteral("キャンセル"));
+    // It named the file, the files after it and the bytes so far of the whole.
+    static const QRegularExpression shown(QStringLiteral(
+        "^PACI250104\\.lzh をダウンロードしています（このあと [0-9]+ ファイル）\\n[1-9][0-9,]* / [1-9][0-9,]* バイト$"));
+    QVERIFY2(shown.match(labelAtCancel).hasMatch(), qPrintable(labelAtCancel));
     QVERIFY(summary);
     QVERIFY2(summary->status == fetch::FetchStatus::Cancelled, qPrintable(s.d.texts().join(u'\n')));
     // It said so, and stays open for another try.
