@@ -27,7 +27,7 @@ public:
                        "at all; a file imported again changes nothing. Then every meeting day whose data changed "
                        "gets its archive in {archives} (one line each on standard output), ready for predict, "
                        "and {tables} are rebuilt from the stored history. Tables the import did not make (made by "
-                       "hand, say) are left alone unless --tables is given; the first table an import replaces is "
+                       "hand, say) are left alone unless --tables is given, and such a table, once replaced, is "
                        "kept beside it with the extension .orig. Files of a type the import does not use (KAA, "
                        "KTA, ... and any name of JRDB's shape, two to four letters, yymmdd and .txt, of a kind it "
                        "does not know) are skipped. A summary ends the output; it counts the files skipped, the "

@@ -174,12 +174,13 @@ std::optional<std::string> AppFolder::readTable(std::string_view name) const {
     return std::string(file.bytes());
 }
 
-bool AppFolder::replaceTable(std::string_view name, std::string_view bytes, std::u16string& error) const {
+bool AppFolder::replaceTable(std::string_view name, std::string_view bytes, bool keepOriginal,
+                             std::u16string& error) const {
     error.clear();
     const std::string target = tablePath(name);
     const std::string kept = target + kKeptTableExtension;
     std::error_code ec;
-    if (fs::exists(target, ec) && !fs::exists(kept, ec)) {
+    if (keepOriginal && fs::exists(target, ec) && !fs::exists(kept, ec)) {
         std::optional<std::string> old = readTable(name);
         if (!old || !writeDurably(path_, kept, *old, error)) {
             if (error.empty()) error = FromUtf8(target) + u" を読めないので、取っておくことができません。";

@@ -102,10 +102,11 @@ public:
     ArchiveWrite writeArchive(std::u16string_view key, std::string_view bytes, std::u16string& error) const;
     // The bytes of a reference table; none when it is missing or cannot be read.
     std::optional<std::string> readTable(std::string_view name) const;
-    // Puts new bytes in place of a reference table, durably, as writeArchive does. The
-    // first time a table is replaced, the one it replaces is kept beside it under the
-    // extension kKeptTableExtension, as it was. The caller holds the lock.
-    bool replaceTable(std::string_view name, std::string_view bytes, std::u16string& error) const;
+    // Puts new bytes in place of a reference table, durably, as writeArchive does. With
+    // `keepOriginal`, the first time a table is replaced the one it replaces is kept beside
+    // it under the extension kKeptTableExtension, as it was: the table someone made before
+    // any import, not one an import wrote. The caller holds the lock.
+    bool replaceTable(std::string_view name, std::string_view bytes, bool keepOriginal, std::u16string& error) const;
     // Removes both reports of the meeting `key`, under the run lock. A cut-off run's
     // leftovers of that meeting are settled first, so that no kept old report returns later
     // in place of the removed ones.

@@ -193,7 +193,8 @@ void WriteTable(const AppFolder& folder, Store& store, const char* name, const s
         return;
     }
     std::u16string error;
-    if (!folder.replaceTable(name, bytes, error)) {
+    // Only a table the import did not write is an original worth keeping.
+    if (!folder.replaceTable(name, bytes, !ours, error)) {
         summary.errors.push_back(error);
         return;
     }

@@ -377,5 +377,25 @@ TEST(Import, TablesMadeByHandStayUnlessAsked) {
     EXPECT_TRUE(Outcome(app).count("KIJUN.DAT"));
 }
 
+TEST(Import, OnlyATableTheImportDidNotWriteIsKeptAsTheOriginal) {
+    TempTree t;
+    Generate(t.path / "packs", 4, true);
+    std::vector<fs::path> packs;
+    for (const auto& e : fs::directory_iterator(t.path / "packs")) packs.push_back(e.path());
+    std::sort(packs.begin(), packs.end());
+    ASSERT_GE(packs.size(), 2u);
+    const std::string app = t.dir("app");
+    // Week after week into a folder that had no tables: each import rewrites its own.
+    std::string first;
+    for (const fs::path& pack : packs) {
+        ImportSummary s = Import(app, {pack.string()});
+        ASSERT_TRUE(s.ok()) << Lines(s.lines());
+        if (first.empty()) first = Read(fs::path(app) / kZenkTable);
+    }
+    EXPECT_NE(Read(fs::path(app) / kZenkTable), first);
+    for (const char* table : {kKijunTable, kZenkTable, kKisyuTable})
+        EXPECT_FALSE(fs::exists(fs::path(app) / (std::string(table) + kKeptTableExtension))) << table;
+}
+
 }  // namespace
 }  // namespace zenk::testing
