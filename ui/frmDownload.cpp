@@ -325,8 +325,10 @@ std::optional<fetch::FetchSummary> frmDownload::Download() {
                            "それでも過去の年のデータをダウンロードしますか？"),
             AppTitle(), QMessageBox::Question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) return std::nullopt;
-        request.force = true;
     }
+    // The window has decided the busy hours by its own clock (and asked where they hold):
+    // the engine's second look, for the command line, would answer by the real one.
+    request.force = true;
     // Unticked: nothing stays in the keyring, whatever the fetch does.
     if (!chkSave->isChecked()) {
         QString problem;
