@@ -1,6 +1,5 @@
 // zenk-cli backtest: every stored meeting of a period predicted as it could have been
 // before its races, set against its results.
-#include <charconv>
 #include <iostream>
 #include <optional>
 
@@ -54,12 +53,6 @@ public:
 protected:
     int execute(const Arguments& args) const override;
 };
-
-bool ParseWhole(const std::string& text, long min, long max, long& out) {
-    const char* end = text.data() + text.size();
-    auto [p, ec] = std::from_chars(text.data(), end, out);
-    return ec == std::errc() && p == end && out >= min && out <= max;
-}
 
 // YYMMDD as yyyymmdd (years 00-49 are 2000s, 50-99 1900s, as the archive keys read).
 bool ParseDate(const std::string& text, std::string& out) {

@@ -207,7 +207,8 @@ int Command::run(std::vector<std::string> args) const {
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {&PredictCommand(), &ListCommand(),   &ShowCommand(),
                                                          &ExportCommand(),  &AddCommand(),    &ImportCommand(),  &FetchCommand(),
-                                                         &ResultsCommand(), &BenchCommand(), &BacktestCommand()};
+                                                         &ResultsCommand(), &BenchCommand(), &BacktestCommand(),
+                                                         &ChancesCommand()};
     return commands;
 }
 

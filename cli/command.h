@@ -106,5 +106,6 @@ const Command& FetchCommand();
 const Command& ResultsCommand();
 const Command& BenchCommand();
 const Command& BacktestCommand();
+const Command& ChancesCommand();
 
 }  // namespace zenk::cli

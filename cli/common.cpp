@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <iostream>
 
@@ -98,6 +99,12 @@ std::vector<std::u16string> ArchiveNames(const std::string& appFolder) {
     std::vector<std::u16string> names;
     for (const std::string& file : AppFolder(appFolder).archiveFiles()) names.push_back(FromUtf8(file));
     return names;
+}
+
+bool ParseWhole(const std::string& text, long min, long max, long& out) {
+    const char* end = text.data() + text.size();
+    auto [p, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && p == end && out >= min && out <= max;
 }
 
 }  // namespace zenk::cli

@@ -55,6 +55,9 @@ bool HasTables(const std::string& folder);
 // True when args holds -h or --help.
 bool WantsHelp(const std::vector<std::string>& args);
 
+// A whole number from min to max, nothing else in the text.
+bool ParseWhole(const std::string& text, long min, long max, long& out);
+
 void PrintUtf8(const std::u16string& text);        // to standard output
 void PrintError(const std::u16string& text);       // to standard error, with a newline
 

@@ -147,6 +147,8 @@ def kyi(m, r, h):
     rec.put(9, 2, h["horse_no"])                  # 馬番
     rec.put(11, 8, h["pedigree"])                 # 血統登録番号
     rec.put(19, 36, h["name"], fill_wide=True)    # 馬名
+    rec.right(96, 5, h.get("base_odds"))          # 基準オッズ
+    rec.put(101, 2, h.get("base_popularity"))     # 基準人気順位
     rec.put(184, 3, h.get("weight", 550))         # 負担重量
     for k, p in enumerate(h.get("previous", [])[:5]):
         rec.put(204 + 16 * k, 16, result_key(h["pedigree"], p["date"]))          # 前走k競走成績キー
@@ -337,6 +339,10 @@ def synthetic(days, seed):
                     popularity[i] = rank + 1
                 weights = [math.exp(1.6 * e) for e in estimate]
                 odds = [max(1.1, round(0.8 * sum(weights) / w, 1)) for w in weights]
+                # JRDB's expected odds the day before: the final ones off by up to 15 % either
+                # way (no draw of the generator's, so that the days it makes stay as they were).
+                base_odds = [max(1.1, round(o * (0.85 + 0.3 * ((7 * i + 3 * no + d) % 11) / 10), 1)) for i, o in enumerate(odds)]
+                base_rank = sorted(range(n), key=lambda i: (base_odds[i], i))
                 for i, horse in enumerate(field):
                     tenths = base + order[i] * 3 + rng.randint(0, 5)
                     runners.append({"horse_no": i + 1, "pedigree": horse["pedigree"], "name": horse["name"],
@@ -344,6 +350,8 @@ def synthetic(days, seed):
                                     "jockey": rng.choice(jockeys)["code"], "finish": order[i], "irregular": 0,
                                     "time": "%d%03d" % (tenths // 600, tenths % 600),
                                     "odds": "%.1f" % min(odds[i], 999.9), "popularity": popularity[i],
+                                    "base_odds": "%.1f" % min(base_odds[i], 999.9),
+                                    "base_popularity": base_rank.index(i) + 1,
                                     "previous": history.get(horse["pedigree"], [])[:5]})
                 bias = rng.choice(["", str(rng.randint(-15, 15))])
                 race = {"number": no, "name": invented_name(rng, 3, 10) + "トクベツ" if no >= 9 else "",

@@ -12,6 +12,9 @@
 #include "jrdb/meetingfiles.h"
 #include "predict/runstate.h"
 #include "predict/workers.h"
+#include "jrdb/layout.h"
+#include "jrdb/parse.h"
+#include "text/numbers.h"
 #include "text/sjis.h"
 
 namespace zenk::backtest {
@@ -74,16 +77,55 @@ RaceRow ScoreRace(const std::string& key, const RacePicks& picks, const results:
         for (auto [h, t] : picks.trials)
             if (h == r.horseNo) won = t;
         row.shares.push_back({won / 1000.0, Holds(result->first, r.horseNo)});
+        row.starters.push_back(r.horseNo);
+        row.odds.push_back(r.odds > 0 ? r.odds : 0);
     }
     return row;
+}
+
+void BlendRow(RaceRow& row, const results::RaceResult& result, const BlendFit* fit, double valueThreshold) {
+    if (row.status != RaceStatus::Predicted || row.shares.empty()) return;
+    const bool allOdds = std::all_of(row.odds.begin(), row.odds.end(), [](double o) { return o > 0; });
+    row.market = allOdds ? MarketChances(row.odds) : std::vector<double>{};
+    if (!fit) return;
+    std::vector<double> model;
+    for (auto [p, won] : row.shares) model.push_back(p);
+    row.blend = Blend(*fit, model, row.market);
+    double best = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < row.blend.size(); ++i) {
+        const double expected = 100 * row.blend[i] * row.odds[i];
+        if (expected > best) best = expected, at = i;
+    }
+    if (best <= 0 || best < valueThreshold) return;
+    row.valuePick = row.starters[at];
+    row.valueOdds = row.odds[at];
+    row.valueWon = Holds(result.first, row.valuePick);
+    row.valuePayout = results::Score(result, results::Picks{row.valuePick, {}}).winPayout;
+}
+
+FitRace FitRaceOf(const RaceRow& row) {
+    FitRace race;
+    race.market = row.market;
+    for (size_t i = 0; i < row.shares.size(); ++i) {
+        race.model.push_back(row.shares[i].first);
+        if (row.shares[i].second) race.winners.push_back(int(i));
+    }
+    return race;
 }
 
 Totals TotalsOf(const std::vector<const RaceRow*>& rows) {
     Totals t;
     t.buckets = EmptyBuckets();
+    t.blendBuckets = EmptyBuckets();
     long pickWins = 0, pickTop3 = 0, pairWins = 0, pairsWins = 0, favouriteWins = 0;
     long winPaid = 0, pairsPaid = 0, favouritePaid = 0;
-    double brier = 0, logLoss = 0;
+    long valueWins = 0, valuePaid = 0;
+    double brier = 0, logLoss = 0, marketLogLoss = 0, blendLogLoss = 0, blendBrier = 0;
+    auto loss = [](double p, bool won) {
+        const double c = std::clamp(p, kClipLow, kClipHigh);
+        return won ? -std::log(c) : -std::log(1 - c);
+    };
     for (const RaceRow* row : rows) {
         if (row->status == RaceStatus::Jump) ++t.skippedJump;
         if (row->status == RaceStatus::Coverage) ++t.skippedCoverage;
@@ -104,11 +146,32 @@ Totals TotalsOf(const std::vector<const RaceRow*>& rows) {
         for (auto [p, won] : row->shares) {
             ++t.runners;
             brier += (p - won) * (p - won);
-            const double c = std::clamp(p, kClipLow, kClipHigh);
-            logLoss -= won ? std::log(c) : std::log(1 - c);
+            logLoss += loss(p, won);
             Bucket& b = t.buckets[BucketOf(p)];
             ++b.count;
             b.wins += won;
+        }
+        for (size_t i = 0; i < row->market.size() && i < row->shares.size(); ++i) {
+            ++t.marketRunners;
+            marketLogLoss += loss(row->market[i], row->shares[i].second);
+        }
+        for (size_t i = 0; i < row->blend.size() && i < row->shares.size(); ++i) {
+            const double p = row->blend[i];
+            const bool won = row->shares[i].second;
+            ++t.blendRunners;
+            blendBrier += (p - won) * (p - won);
+            blendLogLoss += loss(p, won);
+            Bucket& b = t.blendBuckets[BucketOf(p)];
+            ++b.count;
+            b.wins += won;
+        }
+        if (row->valuePick) {
+            ++t.valueBets;
+            valueWins += row->valueWon;
+            if (row->valuePayout) {
+                ++t.valuePayoutBets;
+                valuePaid += *row->valuePayout;
+            }
         }
     }
     auto rate = [](long n, long d) { return d ? double(n) / d : 0.0; };
@@ -122,14 +185,25 @@ Totals TotalsOf(const std::vector<const RaceRow*>& rows) {
     t.pairsReturn = rate(pairsPaid, t.pairsStaked);
     t.brier = t.runners ? brier / double(t.runners) : 0;
     t.logLoss = t.runners ? logLoss / double(t.runners) : 0;
+    if (t.marketRunners) t.marketLogLoss = marketLogLoss / double(t.marketRunners);
+    if (t.blendRunners) {
+        t.blendLogLoss = blendLogLoss / double(t.blendRunners);
+        t.blendBrier = blendBrier / double(t.blendRunners);
+    }
+    if (t.valueBets) t.valueWinRate = double(valueWins) / double(t.valueBets);
+    if (t.valuePayoutBets) t.valueReturn = double(valuePaid) / double(t.valuePayoutBets);
     return t;
 }
 
-Backtest Tally(const std::vector<std::pair<MeetingPrediction, std::vector<results::RaceResult>>>& meetings) {
+Backtest Tally(const std::vector<std::pair<MeetingPrediction, std::vector<results::RaceResult>>>& meetings,
+               const std::vector<const MonthFit*>& fits, double valueThreshold) {
     Backtest out;
     long withoutResults = 0;
     std::vector<std::u16string> notes;
-    for (const auto& [prediction, raceResults] : meetings) {
+    for (size_t m = 0; m < meetings.size(); ++m) {
+        const auto& [prediction, raceResults] = meetings[m];
+        const MonthFit* monthFit = m < fits.size() ? fits[m] : nullptr;
+        const BlendFit* fit = monthFit && monthFit->fit ? &*monthFit->fit : nullptr;
         if (!prediction.error.empty()) notes.push_back(FromUtf8(prediction.key) + u": " + prediction.error);
         std::map<int, const results::RaceResult*> byRace;
         for (const results::RaceResult& r : raceResults) byRace[r.raceNo] = &r;
@@ -146,6 +220,7 @@ Backtest Tally(const std::vector<std::pair<MeetingPrediction, std::vector<result
             // Run but void (no finisher): counted, every stake refunded.
             if (result->isVoid()) notes.push_back(RaceName(prediction.key, picks.raceNo) + u": 不成立 (返還)");
             RaceRow row = ScoreRace(prediction.key, picks, result);
+            BlendRow(row, *result, fit, valueThreshold);
             if (picks.status == RaceStatus::Predicted) {
                 if (!result->payouts) notes.push_back(RaceName(prediction.key, picks.raceNo) + u": 払戻がないため回収率に数えません");
                 if (row.pick && std::any_of(result->runners.begin(), result->runners.end(), [&](const results::Runner& r) {
@@ -170,35 +245,29 @@ Backtest Tally(const std::vector<std::pair<MeetingPrediction, std::vector<result
     return out;
 }
 
-BacktestRun RunBacktest(const std::string& appFolder, Store& store, const BacktestOptions& options,
-                        const ResultsOf& resultsOf) {
-    BacktestRun run;
-    std::vector<MeetingId> meetings;
-    std::vector<std::vector<results::RaceResult>> raceResults;
-    for (const MeetingId& m : store.meetings()) {
-        if (!options.period.contains(m)) continue;
-        std::vector<results::RaceResult> r = resultsOf(m);
-        if (r.empty()) continue;   // predicted once its results are in
-        meetings.push_back(m);
-        raceResults.push_back(std::move(r));
-    }
-    std::reverse(meetings.begin(), meetings.end());   // oldest first
-    std::reverse(raceResults.begin(), raceResults.end());
-    run.meetings = int(meetings.size());
+namespace {
 
-    const std::string fallback = FallbackKijun(appFolder, store);
-    const std::string basis = PredictionBasis(fallback);
-    PredictionStore kept(AppFolder(appFolder).storePath());
-    auto stored = kept.load(meetings, options.seed, basis);
+// What a run predicts with beyond the store, and where it keeps what it made.
+struct Predictor {
+    const std::string& appFolder;
+    Store& store;
+    const BacktestOptions& options;
+    std::string fallback = FallbackKijun(appFolder, store);
+    std::string basis = PredictionBasis(fallback);
+    PredictionStore kept{AppFolder(appFolder).storePath()};
+    int predictedNow = 0;
 
-    std::vector<MeetingPrediction> predictions(meetings.size());
-    std::vector<size_t> missing;
-    for (size_t i = 0; i < meetings.size(); ++i) {
-        auto it = stored.find({meetings[i].date, meetings[i].place});
-        if (it != stored.end()) predictions[i] = std::move(it->second);
-        else missing.push_back(i);
-    }
-    if (!missing.empty()) {
+    // The meetings' predictions (oldest first): the kept ones read, the others made and kept.
+    std::vector<MeetingPrediction> predict(const std::vector<MeetingId>& meetings) {
+        auto stored = kept.load(meetings, options.seed, basis);
+        std::vector<MeetingPrediction> predictions(meetings.size());
+        std::vector<size_t> missing;
+        for (size_t i = 0; i < meetings.size(); ++i) {
+            auto it = stored.find({meetings[i].date, meetings[i].place});
+            if (it != stored.end()) predictions[i] = std::move(it->second);
+            else missing.push_back(i);
+        }
+        if (missing.empty()) return predictions;
         std::vector<std::string> months;
         for (size_t i : missing) months.push_back(meetings[i].date.substr(0, 6));
         const History history(store, fallback, months);
@@ -226,25 +295,220 @@ BacktestRun RunBacktest(const std::string& appFolder, Store& store, const Backte
                     if (predictions[missing[n]].error.empty()) batch.push_back({meetings[missing[n]], &predictions[missing[n]]});
                 kept.save(batch, options.seed, basis);
             });
-        run.predictedNow = int(missing.size());
+        predictedNow += int(missing.size());
+        return predictions;
     }
+};
+
+// The meetings with results, oldest first, that `wanted` takes, with their results.
+void MeetingsWithResults(Store& store, const ResultsOf& resultsOf, const std::function<bool(const MeetingId&)>& wanted,
+                         std::vector<MeetingId>& meetings, std::vector<std::vector<results::RaceResult>>& raceResults) {
+    std::vector<MeetingId> all = store.meetings();
+    std::reverse(all.begin(), all.end());   // oldest first
+    for (const MeetingId& m : all) {
+        if (!wanted(m)) continue;
+        std::vector<results::RaceResult> r = resultsOf(m);
+        if (r.empty()) continue;   // predicted once its results are in
+        meetings.push_back(m);
+        raceResults.push_back(std::move(r));
+    }
+}
+
+// The fits of the months (yyyymm, ascending, distinct): the kept ones read; the others made
+// from every race with results before the month, predicting what no prediction is kept of.
+// `known` lends the meetings (and their predictions) the caller has already.
+std::map<std::string, MonthFit> FitMonths(Predictor& predictor, const ResultsOf& resultsOf,
+                                          const std::vector<std::string>& months,
+                                          const std::map<MeetingId, const MeetingPrediction*>& known = {}) {
+    std::map<std::string, MonthFit> fits =
+        predictor.kept.loadFits(months, predictor.options.seed, predictor.basis);
+    std::vector<std::string> missing;
+    for (const std::string& m : months)
+        if (!fits.count(m)) missing.push_back(m);
+    if (missing.empty()) return fits;
+
+    const std::string cutoff = missing.back() + "01";
+    std::vector<MeetingId> meetings;
+    std::vector<std::vector<results::RaceResult>> raceResults;
+    MeetingsWithResults(predictor.store, resultsOf, [&](const MeetingId& m) { return m.date < cutoff; }, meetings,
+                        raceResults);
+    std::vector<MeetingId> unknown;
+    for (const MeetingId& m : meetings)
+        if (!known.count(m)) unknown.push_back(m);
+    std::vector<MeetingPrediction> made = predictor.predict(unknown);
+    std::map<MeetingId, const MeetingPrediction*> predictions = known;
+    for (size_t i = 0; i < unknown.size(); ++i) predictions[unknown[i]] = &made[i];
+
+    // Every scored race in date order, with its date.
+    std::vector<FitRace> races;
+    std::vector<std::string> dates;
+    for (size_t i = 0; i < meetings.size(); ++i) {
+        const MeetingPrediction& p = *predictions.at(meetings[i]);
+        std::map<int, const results::RaceResult*> byRace;
+        for (const results::RaceResult& r : raceResults[i]) byRace[r.raceNo] = &r;
+        for (const RacePicks& picks : p.races) {
+            auto it = byRace.find(picks.raceNo);
+            if (picks.status != RaceStatus::Predicted || it == byRace.end() || it->second->runners.empty()) continue;
+            RaceRow row = ScoreRace(p.key, picks, it->second);
+            BlendRow(row, *it->second, nullptr, kDefaultValueThreshold);
+            races.push_back(FitRaceOf(row));
+            dates.push_back(meetings[i].date);
+        }
+    }
+    const Fitter fitter(races);
+    std::vector<MonthFit> made_;
+    const BlendFit* previous = nullptr;
+    for (const std::string& month : missing) {
+        const size_t count = size_t(std::lower_bound(dates.begin(), dates.end(), month + "01") - dates.begin());
+        MonthFit f{month, fitter.fittable(count), fitter.fit(count, previous)};
+        made_.push_back(f);
+        fits[month] = std::move(f);
+        if (fits[month].fit) previous = &*fits[month].fit;
+    }
+    predictor.kept.saveFits(made_, predictor.options.seed, predictor.basis);
+    return fits;
+}
+
+}  // namespace
+
+BacktestRun RunBacktest(const std::string& appFolder, Store& store, const BacktestOptions& options,
+                        const ResultsOf& resultsOf) {
+    BacktestRun run;
+    std::vector<MeetingId> meetings;
+    std::vector<std::vector<results::RaceResult>> raceResults;
+    MeetingsWithResults(store, resultsOf, [&](const MeetingId& m) { return options.period.contains(m); }, meetings,
+                        raceResults);
+    run.meetings = int(meetings.size());
+
+    Predictor predictor{appFolder, store, options};
+    std::vector<MeetingPrediction> predictions = predictor.predict(meetings);
+
+    std::vector<std::string> months;
+    for (const MeetingId& m : meetings)
+        if (months.empty() || months.back() != m.date.substr(0, 6)) months.push_back(m.date.substr(0, 6));
+    std::map<MeetingId, const MeetingPrediction*> known;
+    for (size_t i = 0; i < meetings.size(); ++i)
+        if (predictions[i].error.empty()) known[meetings[i]] = &predictions[i];
+    std::map<std::string, MonthFit> fits = FitMonths(predictor, resultsOf, months, known);
+    run.predictedNow = predictor.predictedNow;
 
     std::vector<std::pair<MeetingPrediction, std::vector<results::RaceResult>>> scored;
+    std::vector<const MonthFit*> fitOf;
     scored.reserve(meetings.size());
-    for (size_t i = 0; i < meetings.size(); ++i) scored.push_back({std::move(predictions[i]), std::move(raceResults[i])});
+    for (size_t i = 0; i < meetings.size(); ++i) {
+        scored.push_back({std::move(predictions[i]), std::move(raceResults[i])});
+        fitOf.push_back(&fits.at(meetings[i].date.substr(0, 6)));
+    }
     for (size_t i = 0; i < meetings.size(); ++i) DescribeRaces(store, meetings[i], scored[i].first);
-    run.backtest = Tally(scored);
+    run.backtest = Tally(scored, fitOf, options.valueThreshold);
+    for (const std::string& m : months) run.backtest.fits.push_back(fits.at(m));
     return run;
 }
 
+ResultsOf StoredResults(Store& store, const Period& p) {
+    // Each part read on the first question that needs it: the period's results, and those
+    // before it (only a fit needs them).
+    struct Read {
+        std::optional<std::map<MeetingId, std::vector<results::RaceResult>>> period, before;
+    };
+    auto read = std::make_shared<Read>();
+    const std::string from = p.from.empty() ? "00000000" : p.from, to = p.to.empty() ? "99999999" : p.to;
+    return [read, &store, from, to](const MeetingId& m) {
+        auto& part = m.date >= from ? read->period : read->before;
+        if (m.date > to) return std::vector<results::RaceResult>{};
+        if (!part) part = results::ResultsBetween(store, m.date >= from ? from : "00000000", m.date >= from ? to : from);
+        auto it = part->find(m);
+        return it == part->end() ? std::vector<results::RaceResult>{} : it->second;
+    };
+}
+
 BacktestRun RunBacktest(const std::string& appFolder, Store& store, const BacktestOptions& options) {
-    const Period& p = options.period;
-    std::map<MeetingId, std::vector<results::RaceResult>> period =
-        results::ResultsBetween(store, p.from.empty() ? "00000000" : p.from, p.to.empty() ? "99999999" : p.to);
-    return RunBacktest(appFolder, store, options, [&](const MeetingId& m) {
-        auto it = period.find(m);
-        return it == period.end() ? std::vector<results::RaceResult>{} : std::move(it->second);
-    });
+    return RunBacktest(appFolder, store, options, StoredResults(store, options.period));
+}
+
+namespace {
+
+double OddsOf(std::string_view field) {
+    const double v = Val(FromSjis(field));
+    return v > 0 ? v : 0;
+}
+
+}  // namespace
+
+MeetingChances ChancesOf(const std::string& appFolder, Store& store, const MeetingId& meeting,
+                         const BacktestOptions& options) {
+    MeetingChances out;
+    out.key = jrdb::ArchiveKey(meeting.date, meeting.place);
+    Predictor predictor{appFolder, store, options};
+    std::vector<MeetingPrediction> predictions = predictor.predict({meeting});
+    MeetingPrediction& prediction = predictions.front();
+    if (!prediction.error.empty()) {
+        out.error = prediction.error;
+        return out;
+    }
+    const std::string month = meeting.date.substr(0, 6);
+    out.fit = FitMonths(predictor, StoredResults(store, Period{}), {month}).at(month);
+    const BlendFit* fit = out.fit.fit ? &*out.fit.fit : nullptr;
+
+    std::map<int, results::RaceResult> resultOf;
+    for (results::RaceResult& r : results::MeetingResults(store, meeting)) resultOf[r.raceNo] = std::move(r);
+    std::map<int, std::string> raceKeys;
+    for (const std::string& line : store.programLines(meeting)) {
+        const jrdb::Program race = jrdb::ReadProgram(line);
+        raceKeys[int(Val(race.key.race()))] = race.key.text;
+    }
+    for (const RacePicks& picks : prediction.races) {
+        RaceChances race;
+        race.race = picks.raceNo;
+        race.status = picks.status;
+        auto result = resultOf.find(picks.raceNo);
+        const bool run = result != resultOf.end() && !result->second.runners.empty();
+        std::vector<RunnerChance> runners;
+        std::vector<double> model, odds;
+        std::vector<size_t> starters;   // indices into runners of those with odds
+        for (const std::string& line : store.entryLines(raceKeys[picks.raceNo])) {
+            const jrdb::Entry entry = jrdb::ReadEntry(line);
+            RunnerChance c;
+            c.horse = int(Val(entry.horseNo));
+            c.name = FromSjis(entry.name);
+            while (!c.name.empty() && (c.name.back() == u' ' || c.name.back() == u'\u3000')) c.name.pop_back();
+            for (auto [h, t] : picks.trials)
+                if (h == c.horse) c.model = t / 1000.0;
+            double o = OddsOf(jrdb::layout::kyi::kBaseOdds.of(entry.raw));
+            if (run) {
+                o = 0;
+                for (const results::Runner& r : result->second.runners)
+                    if (r.horseNo == c.horse && !r.scratched() && r.odds > 0) o = r.odds;
+            }
+            if (o > 0) {
+                c.odds = o;
+                starters.push_back(runners.size());
+                model.push_back(c.model);
+                odds.push_back(o);
+            }
+            runners.push_back(std::move(c));
+        }
+        const std::vector<double> market = MarketChances(odds);
+        if (picks.status == RaceStatus::Predicted && !starters.empty()) {
+            const std::vector<double> blend = fit ? Blend(*fit, model, market) : std::vector<double>{};
+            double best = 0;
+            size_t at = 0;
+            for (size_t i = 0; i < starters.size(); ++i) {
+                RunnerChance& c = runners[starters[i]];
+                if (!market.empty()) c.market = market[i];
+                if (blend.empty()) continue;
+                c.blend = blend[i];
+                c.expectedReturn = 100 * blend[i] * odds[i];
+                if (*c.expectedReturn > best) best = *c.expectedReturn, at = i;
+            }
+            if (!blend.empty() && best > 0 && best >= options.valueThreshold) runners[starters[at]].value = true;
+        } else {
+            for (size_t i = 0; i < starters.size() && !market.empty(); ++i) runners[starters[i]].market = market[i];
+        }
+        race.runners = std::move(runners);
+        out.races.push_back(std::move(race));
+    }
+    return out;
 }
 
 }  // namespace zenk::backtest

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backtest/blend.h"
 #include "backtest/prediction.h"
 #include "results/raceresult.h"
 #include "store/store.h"
@@ -37,6 +38,16 @@ struct RaceRow {
     std::optional<long> favouritePayout;
     // Calibration: each runner that was not scratched, its win share and whether it won.
     std::vector<std::pair<double, bool>> shares;
+    // The same runners: horse numbers, 確定単勝オッズ (0 where none), the market's chances
+    // (empty unless every one has odds) and the blended chances (empty without a fit).
+    std::vector<int> starters;
+    std::vector<double> odds, market, blend;
+    // The value pick: the runner with the highest expected return (100 × blend × odds)
+    // when that reaches the threshold; 0 when none. Its payout on 100 yen as ◎'s.
+    int valuePick = 0;
+    double valueOdds = 0;
+    bool valueWon = false;
+    std::optional<long> valuePayout;
     RaceFacts facts;                     // racecourse, surface, distance, class
 };
 
@@ -59,6 +70,14 @@ struct Totals {
     double brier = 0, logLoss = 0;
     std::vector<Bucket> buckets;       // eleven
     double favouriteWinRate = 0, favouriteReturn = 0;
+    // The market's and the blend's calibration, over the runners above of the races that
+    // have odds for every runner (market) or a fit for their month (blend); none without.
+    long marketRunners = 0, blendRunners = 0;
+    std::optional<double> marketLogLoss, blendLogLoss, blendBrier;
+    std::vector<Bucket> blendBuckets;  // eleven, as `buckets`
+    // Flat 100 yen on each value pick; the return over those with payouts, as ◎'s.
+    long valueBets = 0, valuePayoutBets = 0;
+    std::optional<double> valueWinRate, valueReturn;
     // What the summary names: races left out of the counts, and why.
     std::vector<std::u16string> notes;
 };
@@ -70,13 +89,32 @@ Totals TotalsOf(const std::vector<const RaceRow*>& rows);
 // The row of one race; result null when none is stored.
 RaceRow ScoreRace(const std::string& key, const RacePicks& picks, const results::RaceResult* result);
 
+// A month's fit: on every race with results and odds before the month's first day.
+struct MonthFit {
+    std::string month;              // yyyymm
+    long races = 0;                 // races it could be fitted on (fewer than kMinFitRaces: no fit)
+    std::optional<BlendFit> fit;
+};
+
+// Expected returns are worth a bet from this (per 100 yen) on.
+inline constexpr double kDefaultValueThreshold = 100;
+
+// Fills a scored row's market, blend and value pick (the result the row was scored from).
+void BlendRow(RaceRow& row, const results::RaceResult& result, const BlendFit* fit, double valueThreshold);
+
+// The race as the fit sees it: the row's shares, market and winners.
+FitRace FitRaceOf(const RaceRow& row);
+
 // Rows and totals of meetings' predictions against their results; a race without a
 // result (or a void one) gets no row and counts as without results.
 struct Backtest {
     std::vector<RaceRow> rows;
     Totals totals;
+    std::vector<MonthFit> fits;   // the fits the rows were blended with, by month
 };
-Backtest Tally(const std::vector<std::pair<MeetingPrediction, std::vector<results::RaceResult>>>& meetings);
+// With `fits` (one per meeting, null for none), each row blended with its meeting's.
+Backtest Tally(const std::vector<std::pair<MeetingPrediction, std::vector<results::RaceResult>>>& meetings,
+               const std::vector<const MonthFit*>& fits = {}, double valueThreshold = kDefaultValueThreshold);
 
 // Where the races' results come from: the results reader over the store.
 using ResultsOf = std::function<std::vector<results::RaceResult>(const MeetingId&)>;
@@ -85,6 +123,7 @@ struct BacktestOptions {
     Period period;
     uint64_t seed = 0;
     int threads = 1;
+    double valueThreshold = kDefaultValueThreshold;
 };
 
 struct BacktestRun {
@@ -98,7 +137,36 @@ struct BacktestRun {
 // results, keeps what it predicted, and tallies. The caller holds the folder's lock.
 BacktestRun RunBacktest(const std::string& appFolder, Store& store, const BacktestOptions& options,
                         const ResultsOf& resultsOf);
-// The same, with the store's results of the period (results::ResultsBetween).
+// The same, with the store's results (results::ResultsBetween).
 BacktestRun RunBacktest(const std::string& appFolder, Store& store, const BacktestOptions& options);
+
+// The store's results read once, the period's first and the rest only when asked for.
+ResultsOf StoredResults(Store& store, const Period& period);
+
+// One meeting's chances, race by race: every runner of its card with the model's win
+// share, its odds (確定単勝オッズ where its result is stored, else KYI's 基準オッズ), the
+// market's chance, the blend and the expected return, and the fit of its month. Predicts
+// the meeting (and, when its month has no fit kept, every earlier meeting with results)
+// as the backtest does. The caller holds the folder's lock.
+struct RunnerChance {
+    int horse = 0;
+    std::u16string name;
+    double model = 0;                   // 0..1
+    std::optional<double> odds, market, blend, expectedReturn;
+    bool value = false;
+};
+struct RaceChances {
+    int race = 0;
+    RaceStatus status = RaceStatus::Coverage;
+    std::vector<RunnerChance> runners;
+};
+struct MeetingChances {
+    std::string key;
+    MonthFit fit;
+    std::vector<RaceChances> races;
+    std::u16string error;               // the meeting could not be predicted
+};
+MeetingChances ChancesOf(const std::string& appFolder, Store& store, const MeetingId& meeting,
+                         const BacktestOptions& options);
 
 }  // namespace zenk::backtest

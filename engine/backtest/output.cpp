@@ -1,5 +1,6 @@
 #include "backtest/output.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "results/racecolumns.h"
@@ -58,7 +59,36 @@ std::vector<std::string> RowCells(std::vector<std::string> shared, std::string p
     return shared;
 }
 
-std::vector<std::string> RowNames() { return RowCells(results::RaceColumnNames(), "pick_pct", "skipped"); }
+std::vector<std::string> RowNames() {
+    std::vector<std::string> names = RowCells(results::RaceColumnNames(), "pick_pct", "skipped");
+    for (const char* n : {"value_pick", "value_odds", "value_won", "value_payout"}) names.push_back(n);
+    return names;
+}
+
+// The value pick's cells after the others; `none` for each when there is none.
+void AddValueCells(std::vector<std::string>& cells, const RaceRow& r, const std::string& none) {
+    if (!r.valuePick) {
+        cells.insert(cells.end(), 4, none);
+        return;
+    }
+    cells.push_back(std::to_string(r.valuePick));
+    cells.push_back(Number(r.valueOdds));
+    cells.push_back(r.valueWon ? "1" : "0");
+    cells.push_back(r.valuePayout ? std::to_string(*r.valuePayout) : none);
+}
+
+std::string Optional(const std::optional<double>& v) { return v ? Number(*v) : "null"; }
+
+std::string BucketsJson(const std::vector<Bucket>& buckets) {
+    std::string out = "[";
+    for (size_t i = 0; i < buckets.size(); ++i) {
+        const Bucket& k = buckets[i];
+        std::optional<double> o = k.observed();
+        out += std::string(i ? "," : "") + "{\"from\":" + Number(k.from) + ",\"to\":" + Number(k.to) +
+               ",\"count\":" + std::to_string(k.count) + ",\"observed\":" + (o ? Number(*o) : "null") + "}";
+    }
+    return out + "]";
+}
 
 std::string Joined(const std::vector<std::string>& cells) {
     std::string out;
@@ -86,14 +116,17 @@ std::string TotalsJson(const Totals& t) {
     out += ",\"log_loss\":" + Number(t.logLoss);
     out += ",\"favourite_win_rate\":" + Number(t.favouriteWinRate);
     out += ",\"favourite_return\":" + Number(t.favouriteReturn);
-    out += ",\"buckets\":[";
-    for (size_t i = 0; i < t.buckets.size(); ++i) {
-        const Bucket& k = t.buckets[i];
-        std::optional<double> o = k.observed();
-        out += std::string(i ? "," : "") + "{\"from\":" + Number(k.from) + ",\"to\":" + Number(k.to) +
-               ",\"count\":" + std::to_string(k.count) + ",\"observed\":" + (o ? Number(*o) : "null") + "}";
-    }
-    out += "],\"notes\":[";
+    out += ",\"buckets\":" + BucketsJson(t.buckets);
+    out += ",\"market_runners\":" + std::to_string(t.marketRunners);
+    out += ",\"market_log_loss\":" + Optional(t.marketLogLoss);
+    out += ",\"blend_runners\":" + std::to_string(t.blendRunners);
+    out += ",\"blend_log_loss\":" + Optional(t.blendLogLoss);
+    out += ",\"blend_brier\":" + Optional(t.blendBrier);
+    out += ",\"blend_buckets\":" + (t.blendRunners ? BucketsJson(t.blendBuckets) : "null");
+    out += ",\"value_bets\":" + std::to_string(t.valueBets);
+    out += ",\"value_win_rate\":" + Optional(t.valueWinRate);
+    out += ",\"value_return\":" + Optional(t.valueReturn);
+    out += ",\"notes\":[";
     for (size_t i = 0; i < t.notes.size(); ++i) out += (i ? "," : "") + JsonText(t.notes[i]);
     return out + "]";
 }
@@ -104,8 +137,10 @@ std::string Csv(const Backtest& b) {
     std::string out = "\xEF\xBB\xBF" + Joined(RowNames()) + "\r\n";
     for (const RaceRow& r : b.rows) {
         const bool predicted = r.status == RaceStatus::Predicted;
-        out += Joined(RowCells(results::CsvCells(ColumnsOf(r)), predicted ? Number(r.pickPct) : "", Skipped(r.status)));
-        out += "\r\n";
+        std::vector<std::string> cells =
+            RowCells(results::CsvCells(ColumnsOf(r)), predicted ? Number(r.pickPct) : "", Skipped(r.status));
+        AddValueCells(cells, r, "");
+        out += Joined(cells) + "\r\n";
     }
     return out;
 }
@@ -116,14 +151,23 @@ std::string Json(const Backtest& b, std::optional<BreakdownBy> by) {
     for (size_t i = 0; i < b.rows.size(); ++i) {
         const RaceRow& r = b.rows[i];
         const bool p = r.status == RaceStatus::Predicted;
-        const std::vector<std::string> values = RowCells(results::JsonValues(ColumnsOf(r), false, false),
-                                                         p ? Number(r.pickPct) : "null",
-                                                         p ? std::string("null") : Quoted(Skipped(r.status)));
+        std::vector<std::string> values = RowCells(results::JsonValues(ColumnsOf(r), false, false),
+                                                   p ? Number(r.pickPct) : "null",
+                                                   p ? std::string("null") : Quoted(Skipped(r.status)));
+        AddValueCells(values, r, "null");
         out += i ? ",\n{" : "\n{";
         for (size_t c = 0; c < values.size(); ++c) out += (c ? ",\"" : "\"") + names[c] + "\":" + values[c];
         out += "}";
     }
-    out += "\n],\"totals\":{" + TotalsJson(b.totals) + "}";
+    out += "\n],\"totals\":{" + TotalsJson(b.totals) + ",\"fits\":[";
+    for (size_t i = 0; i < b.fits.size(); ++i) {
+        const MonthFit& f = b.fits[i];
+        out += std::string(i ? "," : "") + "{\"from\":" + Quoted(f.month.substr(0, 4) + "-" + f.month.substr(4, 2) + "-01") +
+               ",\"races\":" + std::to_string(f.races) + ",\"alpha\":" + (f.fit ? Number(f.fit->alpha) : "null") +
+               ",\"beta\":" + (f.fit ? Number(f.fit->beta) : "null") +
+               ",\"alpha_alone\":" + (f.fit ? Number(f.fit->alphaAlone) : "null") + "}";
+    }
+    out += "]}";
     if (by) {
         out += ",\"breakdown\":{\"by\":" + Quoted(BreakdownName(*by)) + ",\"groups\":[";
         const std::vector<Group> groups = Breakdown(b.rows, *by);
@@ -152,8 +196,7 @@ std::string GroupsCsv(const std::vector<Group>& groups) {
 namespace {
 
 // A group's name padded to the width of the name column, a wide character counting two.
-std::string NameCell(const std::string& name) {
-    constexpr size_t kWidth = 22;
+std::string NameCell(const std::string& name, size_t kWidth = 22) {
     size_t width = 0;
     for (char16_t c : FromUtf8(name)) width += c < 0x1100 ? 1 : 2;
     return name + std::string(width < kWidth ? kWidth - width : 1, ' ');
@@ -194,14 +237,125 @@ std::string Summary(const BacktestRun& run) {
          t.pairsReturn, t.payoutRaces, t.pairsStaked);
     line("1番人気 勝率 %.3f  単勝回収率 %.1f", t.favouriteWinRate, t.favouriteReturn);
     line("較正 (%ld 頭): ブライアスコア %.4f  対数損失 %.4f", t.runners, t.brier, t.logLoss);
-    for (const Bucket& b : t.buckets) {
-        if (std::optional<double> o = b.observed())
-            line("  %3.0f–%3.0f%%  %6ld 頭  実勝率 %.3f", b.from * 100, b.to * 100, b.count, *o);
-        else
-            line("  %3.0f–%3.0f%%  %6ld 頭  実勝率 -", b.from * 100, b.to * 100, b.count);
+    auto buckets = [&](const std::vector<Bucket>& all) {
+        for (const Bucket& b : all) {
+            if (std::optional<double> o = b.observed())
+                line("  %3.0f–%3.0f%%  %6ld 頭  実勝率 %.3f", b.from * 100, b.to * 100, b.count, *o);
+            else
+                line("  %3.0f–%3.0f%%  %6ld 頭  実勝率 -", b.from * 100, b.to * 100, b.count);
+        }
+    };
+    buckets(t.buckets);
+    if (t.marketLogLoss) line("市場 (%ld 頭): 対数損失 %.4f", t.marketRunners, *t.marketLogLoss);
+    if (t.blendLogLoss) {
+        line("補正 (%ld 頭): ブライアスコア %.4f  対数損失 %.4f", t.blendRunners, *t.blendBrier, *t.blendLogLoss);
+        buckets(t.blendBuckets);
+    } else {
+        long most = 0;
+        for (const MonthFit& f : run.backtest.fits) most = std::max(most, f.races);
+        line("補正: なし (当てはめに使える過去のレース %ld、必要 %ld)", most, kMinFitRaces);
     }
+    if (t.valueReturn)
+        line("妙味馬 %ld 頭: 勝率 %.3f  単勝回収率 %.1f", t.valueBets, *t.valueWinRate, *t.valueReturn);
+    else if (t.valueBets)
+        line("妙味馬 %ld 頭: 勝率 %.3f  単勝回収率 -", t.valueBets, *t.valueWinRate);
+    else if (t.blendRunners)
+        line("妙味馬: なし");
     for (const std::u16string& e : run.errors) out += "エラー: " + ToUtf8(e) + "\n";
     for (const std::u16string& n : t.notes) out += "注: " + ToUtf8(n) + "\n";
+    return out;
+}
+
+namespace {
+
+std::string Pct(const std::optional<double>& p) {
+    if (!p) return "";
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%.1f", *p * 100);
+    return buf;
+}
+
+std::string Fixed1(const std::optional<double>& v) {
+    if (!v) return "";
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%.1f", *v);
+    return buf;
+}
+
+std::string CsvText(const std::u16string& text) {
+    std::string s = ToUtf8(text);
+    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string out = "\"";
+    for (char c : s) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return out + "\"";
+}
+
+// The value column: 1 for the value pick, 0 for the others with a blend, empty without.
+std::string ValueCell(const RunnerChance& r) { return r.blend ? (r.value ? "1" : "0") : ""; }
+
+}  // namespace
+
+std::string FitText(const MonthFit& f) {
+    char buf[200];
+    const std::string month = f.month.substr(0, 4) + "-" + f.month.substr(4, 2);
+    if (f.fit)
+        std::snprintf(buf, sizeof buf, "補正: %s の当てはめ α %.3f  β %.3f  (過去 %ld レース)", month.c_str(),
+                      f.fit->alpha, f.fit->beta, f.races);
+    else
+        std::snprintf(buf, sizeof buf, "補正: なし (%s より前の結果とオッズのあるレース %ld、必要 %ld)", month.c_str(),
+                      f.races, kMinFitRaces);
+    return buf;
+}
+
+std::string ChancesCsv(const MeetingChances& c) {
+    std::string out = "\xEF\xBB\xBFkey,race,horse,name,model_pct,market_pct,blend_pct,odds,expected_return,value\r\n";
+    for (const RaceChances& race : c.races)
+        for (const RunnerChance& r : race.runners)
+            out += Joined({c.key, std::to_string(race.race), std::to_string(r.horse), CsvText(r.name), Pct(r.model),
+                           Pct(r.market), Pct(r.blend), Fixed1(r.odds), Fixed1(r.expectedReturn), ValueCell(r)}) +
+                   "\r\n";
+    return out;
+}
+
+std::string ChancesJson(const MeetingChances& c) {
+    auto num = [](const std::string& cell) { return cell.empty() ? std::string("null") : cell; };
+    const MonthFit& f = c.fit;
+    std::string out = "{\"key\":" + Quoted(c.key) + ",\"fit\":{\"from\":" +
+                      Quoted(f.month.substr(0, 4) + "-" + f.month.substr(4, 2) + "-01") +
+                      ",\"races\":" + std::to_string(f.races) + ",\"alpha\":" + (f.fit ? Number(f.fit->alpha) : "null") +
+                      ",\"beta\":" + (f.fit ? Number(f.fit->beta) : "null") + "},\"runners\":[";
+    bool first = true;
+    for (const RaceChances& race : c.races)
+        for (const RunnerChance& r : race.runners) {
+            out += first ? "\n{" : ",\n{";
+            first = false;
+            out += "\"race\":" + std::to_string(race.race) + ",\"horse\":" + std::to_string(r.horse) +
+                   ",\"name\":" + JsonText(r.name) + ",\"model_pct\":" + Pct(r.model) +
+                   ",\"market_pct\":" + num(Pct(r.market)) + ",\"blend_pct\":" + num(Pct(r.blend)) +
+                   ",\"odds\":" + num(Fixed1(r.odds)) + ",\"expected_return\":" + num(Fixed1(r.expectedReturn)) +
+                   ",\"value\":" + (r.blend ? (r.value ? "true" : "false") : "null") + "}";
+        }
+    return out + "\n]}\n";
+}
+
+std::string ChancesText(const MeetingChances& c) {
+    std::string out = c.key + "  " + FitText(c.fit) + "\n";
+    char buf[256];
+    for (const RaceChances& race : c.races) {
+        std::snprintf(buf, sizeof buf, "\n%2dR%s\n", race.race,
+                      race.status == RaceStatus::Jump       ? "  障害のため予想なし"
+                      : race.status == RaceStatus::Coverage ? "  頭数またはデータ不足のため予想なし"
+                                                            : "");
+        out += buf;
+        if (race.status != RaceStatus::Predicted) continue;
+        // Numbers right-aligned under their headings; a missing one blank.
+        auto cell = [](const std::string& v, size_t width) { return std::string(width - std::min(width, v.size()), ' ') + v; };
+        out += "馬番  " + NameCell("馬名", 20) + "予想%  市場%  補正%   オッズ  期待値\n";
+        for (const RunnerChance& r : race.runners)
+            out += cell(std::to_string(r.horse), 4) + "  " + NameCell(ToUtf8(r.name), 20) + cell(Pct(r.model), 5) + "  " +
+                   cell(Pct(r.market), 5) + "  " + cell(Pct(r.blend), 5) + "  " + cell(Fixed1(r.odds), 7) + "  " +
+                   cell(Fixed1(r.expectedReturn), 6) + (r.value ? "  妙味" : "") + "\n";
+    }
     return out;
 }
 

@@ -21,4 +21,12 @@ std::string GroupsCsv(const std::vector<Group>& groups);
 std::string GroupsText(const std::vector<Group>& groups, BreakdownBy by);
 std::string Summary(const BacktestRun& run);   // UTF-8
 
+// A meeting's chances: CSV (UTF-8 with a BOM) one row per runner; JSON with the fit; text
+// for a terminal, race by race.
+std::string ChancesCsv(const MeetingChances& c);
+std::string ChancesJson(const MeetingChances& c);
+std::string ChancesText(const MeetingChances& c);
+// The fit line: its month, α, β and races, or why there is none.
+std::string FitText(const MonthFit& f);
+
 }  // namespace zenk::backtest

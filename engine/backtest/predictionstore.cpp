@@ -68,4 +68,44 @@ void PredictionStore::save(const std::vector<std::pair<MeetingId, const MeetingP
     }
 }
 
+std::map<std::string, MonthFit> PredictionStore::loadFits(const std::vector<std::string>& months, uint64_t seed,
+                                                          const std::string& basis) {
+    std::map<std::string, MonthFit> out;
+    Statement s(db_, "SELECT races, alpha, beta, alpha_alone FROM blend_fits WHERE month = ?1 AND seed = ?2 AND basis = ?3");
+    const std::string seedText = std::to_string(seed);
+    for (const std::string& month : months) {
+        Statement::Use q = s.use();
+        q.text(1, month).text(2, seedText).text(3, basis);
+        if (!q.step()) continue;
+        MonthFit f{month, long(q.number(0)), std::nullopt};
+        if (!q.isNull(1)) f.fit = BlendFit{f.races, q.real(1), q.real(2), q.real(3)};
+        out.emplace(month, std::move(f));
+    }
+    return out;
+}
+
+void PredictionStore::saveFits(const std::vector<MonthFit>& fits, uint64_t seed, const std::string& basis) {
+    if (fits.empty()) return;
+    Statement s(db_,
+                "INSERT INTO blend_fits (month, seed, basis, races, alpha, beta, alpha_alone) "
+                "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+                "ON CONFLICT (month, seed) DO UPDATE SET basis = excluded.basis, races = excluded.races, "
+                "alpha = excluded.alpha, beta = excluded.beta, alpha_alone = excluded.alpha_alone");
+    const std::string seedText = std::to_string(seed);
+    db_.exec("BEGIN IMMEDIATE");
+    try {
+        for (const MonthFit& f : fits) {
+            Statement::Use q = s.use();
+            q.text(1, f.month).text(2, seedText).text(3, basis).integer(4, f.races);
+            if (f.fit) q.real(5, f.fit->alpha).real(6, f.fit->beta).real(7, f.fit->alphaAlone);
+            else q.null(5).null(6).null(7);
+            q.run();
+        }
+        db_.exec("COMMIT");
+    } catch (...) {
+        db_.rollback();
+        throw;
+    }
+}
+
 }  // namespace zenk::backtest

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "backtest/backtest.h"
 #include "backtest/prediction.h"
 #include "store/sqlite.h"
 #include "store/store.h"
@@ -30,6 +31,12 @@ public:
     // Keeps predictions, all in one transaction.
     void save(const std::vector<std::pair<MeetingId, const MeetingPrediction*>>& predictions, uint64_t seed,
               const std::string& basis);
+
+    // The kept fits of these months (yyyymm) for the seed and basis, by month.
+    std::map<std::string, MonthFit> loadFits(const std::vector<std::string>& months, uint64_t seed,
+                                             const std::string& basis);
+    // Keeps fits, all in one transaction.
+    void saveFits(const std::vector<MonthFit>& fits, uint64_t seed, const std::string& basis);
 
 private:
     Connection db_;

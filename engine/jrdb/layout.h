@@ -47,6 +47,8 @@ inline constexpr int kLength = 1022;
 inline constexpr Field kHorseNo{9, 2};      // 馬番
 inline constexpr Field kPedigree{11, 8};    // 血統登録番号
 inline constexpr Field kName{19, 36};       // 馬名
+inline constexpr Field kBaseOdds{96, 5};    // 基準オッズ ZZ9.9: the win odds JRDB expects
+inline constexpr Field kBasePopularity{101, 2};   // 基準人気順位
 inline constexpr Field kWeight{184, 3};     // 負担重量, 0.1 kg
 inline constexpr Field kJockey{336, 5};     // 騎手コード
 inline constexpr int kPreviousCount = 5;

@@ -143,8 +143,47 @@ CREATE TRIGGER race_outcomes_payout_gone AFTER DELETE ON payouts BEGIN
     DELETE FROM race_outcomes WHERE race_key = OLD.race_key; END;
 )sql";
 
+// Version 5: the blend's fits, one per month, seed and basis (as the predictions): the
+// parameters fitted on every race with results before the month's first day. A fit is
+// forgotten when anything it rests on is stored anew before its month: a race or runner
+// (through the predictions made from them), a result or a meeting day, or a prediction of
+// a meeting before it.
+const char kSchemaV5[] = R"sql(
+CREATE TABLE blend_fits (
+    month TEXT NOT NULL,
+    seed  TEXT NOT NULL,
+    basis TEXT NOT NULL,
+    races INTEGER NOT NULL,
+    alpha REAL,
+    beta  REAL,
+    alpha_alone REAL,
+    PRIMARY KEY (month, seed));
+CREATE TRIGGER blend_fits_race_new AFTER INSERT ON races BEGIN
+    DELETE FROM blend_fits WHERE month > substr(NEW.date, 1, 6); END;
+CREATE TRIGGER blend_fits_race_changed AFTER UPDATE ON races BEGIN
+    DELETE FROM blend_fits WHERE month > substr(min(OLD.date, NEW.date), 1, 6); END;
+CREATE TRIGGER blend_fits_entry_new AFTER INSERT ON entries BEGIN
+    DELETE FROM blend_fits WHERE month > (SELECT substr(date, 1, 6) FROM races WHERE race_key = NEW.race_key); END;
+CREATE TRIGGER blend_fits_entry_changed AFTER UPDATE ON entries BEGIN
+    DELETE FROM blend_fits WHERE month > (SELECT substr(date, 1, 6) FROM races WHERE race_key = NEW.race_key); END;
+CREATE TRIGGER blend_fits_result_new AFTER INSERT ON results BEGIN
+    DELETE FROM blend_fits WHERE month > substr(NEW.date, 1, 6); END;
+CREATE TRIGGER blend_fits_result_changed AFTER UPDATE ON results BEGIN
+    DELETE FROM blend_fits WHERE month > substr(min(OLD.date, NEW.date), 1, 6); END;
+CREATE TRIGGER blend_fits_result_gone AFTER DELETE ON results BEGIN
+    DELETE FROM blend_fits WHERE month > substr(OLD.date, 1, 6); END;
+CREATE TRIGGER blend_fits_day_new AFTER INSERT ON days BEGIN
+    DELETE FROM blend_fits WHERE month > substr(NEW.date, 1, 6); END;
+CREATE TRIGGER blend_fits_day_changed AFTER UPDATE ON days BEGIN
+    DELETE FROM blend_fits WHERE month > substr(min(OLD.date, NEW.date), 1, 6); END;
+CREATE TRIGGER blend_fits_prediction_gone AFTER DELETE ON predictions BEGIN
+    DELETE FROM blend_fits WHERE month > substr(OLD.date, 1, 6) AND seed = OLD.seed; END;
+CREATE TRIGGER blend_fits_prediction_changed AFTER UPDATE ON predictions BEGIN
+    DELETE FROM blend_fits WHERE month > substr(OLD.date, 1, 6) AND seed = OLD.seed; END;
+)sql";
+
 // Step n takes a database of version n to version n + 1.
-const char* const kSteps[kStoreSchemaVersion] = {kSchemaV1, kSchemaV2, kSchemaV3, kSchemaV4};
+const char* const kSteps[kStoreSchemaVersion] = {kSchemaV1, kSchemaV2, kSchemaV3, kSchemaV4, kSchemaV5};
 
 int UserVersion(Connection& db) {
     // The first read of the file: a file that is not a database fails here.

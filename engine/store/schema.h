@@ -7,7 +7,7 @@ namespace zenk {
 
 class Connection;
 
-constexpr int kStoreSchemaVersion = 4;
+constexpr int kStoreSchemaVersion = 5;
 
 // The tables of version 1, exactly as the first stores were made: the upgrade starts from it.
 const char* StoreSchemaV1();

@@ -112,6 +112,18 @@ std::string_view Statement::Use::bytes(int column) const {
     return p ? std::string_view(static_cast<const char*>(p), size_t(n)) : std::string_view();
 }
 
+Statement::Use& Statement::Use::real(int i, double v) {
+    if (sqlite3_bind_double(s_.stmt_, i, v) != SQLITE_OK) s_.db_.fail("読み書き");
+    return *this;
+}
+
+Statement::Use& Statement::Use::null(int i) {
+    if (sqlite3_bind_null(s_.stmt_, i) != SQLITE_OK) s_.db_.fail("読み書き");
+    return *this;
+}
+
+double Statement::Use::real(int column) const { return sqlite3_column_double(s_.stmt_, column); }
+
 long long Statement::Use::number(int column) const { return sqlite3_column_int64(s_.stmt_, column); }
 
 bool Statement::Use::isNull(int column) const { return sqlite3_column_type(s_.stmt_, column) == SQLITE_NULL; }

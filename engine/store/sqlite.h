@@ -77,6 +77,8 @@ public:
     Use& text(int i, std::string_view v);
     Use& blob(int i, std::string_view v);
     Use& integer(int i, long long v);
+    Use& real(int i, double v);
+    Use& null(int i);
 
     // True while there is a row to read; false when the statement is done.
     bool step();
@@ -85,6 +87,7 @@ public:
 
     std::string_view bytes(int column) const;   // a TEXT or BLOB column, as stored
     long long number(int column) const;
+    double real(int column) const;
     bool isNull(int column) const;
 
 private:

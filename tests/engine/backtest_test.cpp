@@ -105,11 +105,12 @@ TEST(BacktestTally, CountsHitsReturnsAndCalibrationAsTheRulesSay) {
                         "pairs_won,win_payout,pair_payouts,favourite,favourite_won",
                         0),
               0u);
-    for (const char* row : {"\r\n2501044,1,3,50,1-3 3-5,3,1,5,true,true,true,true,450,1230,1,false,\r\n",
-                            "\r\n2501044,2,2,60,2-4 1-4,1,4,,false,false,false,true,100,900,1,true,\r\n",
-                            "\r\n2501044,3,2,40,1-2 2-3,1 2,,3,true,true,true,true,170,300,3,false,\r\n",
-                            "\r\n2501044,4,1,70,1-2,2,1,,false,true,true,true,,,2,true,\r\n",
-                            "\r\n2501044,5,,,,1,2,,,,,,,,1,true,jump\r\n"})
+    // No value pick without a fit: its four columns empty.
+    for (const char* row : {"\r\n2501044,1,3,50,1-3 3-5,3,1,5,true,true,true,true,450,1230,1,false,,,,,\r\n",
+                            "\r\n2501044,2,2,60,2-4 1-4,1,4,,false,false,false,true,100,900,1,true,,,,,\r\n",
+                            "\r\n2501044,3,2,40,1-2 2-3,1 2,,3,true,true,true,true,170,300,3,false,,,,,\r\n",
+                            "\r\n2501044,4,1,70,1-2,2,1,,false,true,true,true,,,2,true,,,,,\r\n",
+                            "\r\n2501044,5,,,,1,2,,,,,,,,1,true,jump,,,,\r\n"})
         EXPECT_NE(csv.find(row), std::string::npos) << row << " in\n" << csv;
     const std::string json = Json(b);
     for (const char* part : {"\"pick_win_rate\":0.5,", "\"win_return\":240,", "\"pairs_return\":405,",
@@ -119,6 +120,57 @@ TEST(BacktestTally, CountsHitsReturnsAndCalibrationAsTheRulesSay) {
 }
 
 // ---- Breakdowns ----
+
+Runner O(int horse, int finish, double odds, char irregular = '0') { return Runner{horse, finish, irregular, 0, odds}; }
+
+// Value picks counted by hand. The fit (α 1, β 0; α alone 1) leaves the model's shares as
+// they are, so that each expected return is 100 × share × odds.
+TEST(BacktestTally, ValuePicksTheirWinsAndReturnsByHand) {
+    MeetingPrediction p;
+    p.key = "2501044";
+    p.races = {
+        Picked(1, 1, {}, {{1, 500}, {2, 300}, {3, 200}}),   // 75, 120, 80: 2, which wins 400
+        Picked(2, 1, {}, {{1, 600}, {2, 400}}),             // 90, 80: none
+        Picked(3, 1, {}, {{1, 500}, {2, 500}, {3, 0}}),     // 3 scratched: 110 and 105 of the others; 1 loses
+        Picked(4, 1, {}, {{1, 500}, {2, 500}}),             // 2 has no odds: the model alone; 1 at 150, no payouts
+        Picked(5, 1, {}, {{1, 500}, {2, 500}}),             // every runner scratched: no row figures
+    };
+    std::vector<RaceResult> r(5);
+    r[0] = {"05251401", 1, {O(1, 2, 1.5), O(2, 1, 4.0), O(3, 3, 4.0)}, results::Payouts{{{2, 400}}, {}}, {2}, {1}, {3}, 1};
+    r[1] = {"05251402", 2, {O(1, 1, 1.5), O(2, 2, 2.0)}, results::Payouts{{{1, 150}}, {}}, {1}, {2}, {}, 1};
+    r[2] = {"05251403", 3, {O(1, 2, 2.2), O(2, 1, 2.1), O(3, 0, 0, '1')}, results::Payouts{{{2, 210}}, {}}, {2}, {1}, {}, 2};
+    r[3] = {"05251404", 4, {O(1, 2, 3.0), O(2, 1, 0)}, std::nullopt, {2}, {1}, {}, 0};
+    r[4] = {"05251405", 5, {O(1, 0, 0, '1'), O(2, 0, 0, '2')}, std::nullopt, {}, {}, {}, 0};
+    const MonthFit fit{"202501", 600, BlendFit{600, 1.0, 0.0, 1.0}};
+
+    const Backtest none = Tally({{p, r}});
+    EXPECT_EQ(none.totals.valueBets, 0);
+    EXPECT_FALSE(none.totals.blendLogLoss) << "no fit: null, not 0";
+    EXPECT_FALSE(none.totals.valueReturn);
+
+    const Backtest b = Tally({{p, r}}, {&fit});
+    std::vector<int> picks;
+    for (const RaceRow& row : b.rows) picks.push_back(row.valuePick);
+    EXPECT_EQ(picks, (std::vector<int>{2, 0, 1, 1, 0}));
+    const Totals& t = b.totals;
+    EXPECT_EQ(t.valueBets, 3);
+    ASSERT_TRUE(t.valueWinRate && t.valueReturn);
+    EXPECT_DOUBLE_EQ(*t.valueWinRate, 1.0 / 3);
+    EXPECT_DOUBLE_EQ(*t.valueReturn, (400 + 0) / 2.0) << "race 4 has no payouts: out of the return";
+    // The market only where every starter has odds: races 1 to 3 (3's scratched runner is no starter).
+    EXPECT_EQ(t.marketRunners, 3 + 2 + 2);
+    EXPECT_EQ(t.blendRunners, 3 + 2 + 2 + 2);
+    ASSERT_TRUE(t.blendLogLoss && t.marketLogLoss);
+    EXPECT_NEAR(*t.blendLogLoss, t.logLoss, 1e-12) << "α 1, β 0: the model itself";
+
+    const std::string csv = Csv(b);
+    EXPECT_NE(csv.find(",2,4,1,400\r\n"), std::string::npos) << csv;   // value_pick, odds, won, payout
+    EXPECT_NE(csv.find(",1,3,0,\r\n"), std::string::npos) << csv;      // without payouts: empty
+    const std::string json = Json(b);
+    EXPECT_NE(json.find("\"value_pick\":2,\"value_odds\":4,\"value_won\":1,\"value_payout\":400}"), std::string::npos);
+    EXPECT_NE(json.find("\"value_bets\":3,\"value_win_rate\":0.333333,\"value_return\":200"), std::string::npos) << json;
+    EXPECT_NE(Json(none).find("\"blend_log_loss\":null,\"blend_brier\":null,\"blend_buckets\":null"), std::string::npos);
+}
 
 TEST(BacktestBreakdown, NamesEachRaceItsGroupFromTheProgram) {
     struct Case { BreakdownBy by; RaceFacts facts; std::string group; };
@@ -442,7 +494,7 @@ TEST(BacktestSchema, AVersion3StoreGainsTheRaceOutcomesAndTheyAreForgottenWithTh
     }
     { Store store(path); }
     Connection db(path);
-    EXPECT_EQ(db.number("PRAGMA user_version"), 4);
+    EXPECT_EQ(db.number("PRAGMA user_version"), kStoreSchemaVersion);
     EXPECT_EQ(db.number("SELECT count(*) FROM predictions"), 1) << "kept through the upgrade";
     // Each change to a race's records forgets its outcome and no other.
     struct Case { const char* change; };
@@ -460,6 +512,44 @@ TEST(BacktestSchema, AVersion3StoreGainsTheRaceOutcomesAndTheyAreForgottenWithTh
         db.exec(change);
         EXPECT_EQ(db.number("SELECT count(*) FROM race_outcomes WHERE race_key = '06251101'"), 0) << change;
         EXPECT_EQ(db.number("SELECT count(*) FROM race_outcomes WHERE race_key = '06251102'"), 1) << change;
+    }
+}
+
+TEST(BacktestSchema, AVersion4StoreGainsTheFitsAndAFitIsForgottenWithWhatCameBeforeItsMonth) {
+    TempTree app;
+    const std::string path = (app.path / "zenk.db").string();
+    {
+        Connection v4(path);
+        v4.exec(StoreSchemaV1());
+        v4.exec(StoreSchemaV2Step());
+        v4.exec(StoreSchemaV3Step());
+        v4.exec(R"sql(INSERT INTO races VALUES ('06251101', '20250112', '06', 'BAC');
+                      INSERT INTO predictions VALUES ('20250112', '06', '5', 'b', 'x');
+                      PRAGMA user_version = 3;)sql");
+    }
+    { Store store(path); }   // 3 -> 4 -> 5
+    Connection db(path);
+    EXPECT_EQ(db.number("PRAGMA user_version"), kStoreSchemaVersion);
+    EXPECT_EQ(db.number("SELECT count(*) FROM predictions"), 1) << "kept through the upgrade";
+    // A change dated in January 2025 forgets the fits of February on, not January's.
+    struct Case { const char* change; };
+    for (auto [change] : std::vector<Case>{
+             {"INSERT INTO results VALUES ('06251101', '01', 'k', '20250112', '06', 'SED')"},
+             {"UPDATE results SET raw = 'SED2' WHERE race_key = '06251101'"},
+             {"DELETE FROM results WHERE race_key = '06251101'"},
+             {"INSERT INTO races VALUES ('06251102', '20250112', '06', 'BAC')"},
+             {"UPDATE races SET raw = 'BAC2' WHERE race_key = '06251101'"},
+             {"INSERT INTO entries VALUES ('06251101', '09', 'p', 'KYI')"},
+             {"UPDATE entries SET raw = 'KYI2' WHERE race_key = '06251101'"},
+             {"INSERT INTO days VALUES ('06', '20250111', 'KAB')"},
+             {"UPDATE days SET raw = 'KAB2' WHERE date = '20250111'"},
+             {"DELETE FROM predictions WHERE date = '20250112'"}}) {
+        db.exec("DELETE FROM blend_fits; INSERT INTO blend_fits VALUES ('202501', '5', 'b', 600, 1, 1, 1), "
+                "('202502', '5', 'b', 600, 1, 1, 1), ('202503', '5', 'b', 600, 1, 1, 1)");
+        db.exec("INSERT OR IGNORE INTO predictions VALUES ('20250112', '06', '5', 'b', 'x')");
+        db.exec(change);
+        EXPECT_EQ(db.number("SELECT count(*) FROM blend_fits WHERE month = '202501'"), 1) << change;
+        EXPECT_EQ(db.number("SELECT count(*) FROM blend_fits WHERE month > '202501'"), 0) << change;
     }
 }
 
