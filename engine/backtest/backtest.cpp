@@ -335,9 +335,9 @@ std::map<std::string, MonthFit> FitMonths(Predictor& predictor, const ResultsOf&
     std::vector<MeetingId> unknown;
     for (const MeetingId& m : meetings)
         if (!known.count(m)) unknown.push_back(m);
-    std::vector<MeetingPrediction> made = predictor.predict(unknown);
+    std::vector<MeetingPrediction> predicted = predictor.predict(unknown);
     std::map<MeetingId, const MeetingPrediction*> predictions = known;
-    for (size_t i = 0; i < unknown.size(); ++i) predictions[unknown[i]] = &made[i];
+    for (size_t i = 0; i < unknown.size(); ++i) predictions[unknown[i]] = &predicted[i];
 
     // Every scored race in date order, with its date.
     std::vector<FitRace> races;
@@ -355,17 +355,15 @@ std::map<std::string, MonthFit> FitMonths(Predictor& predictor, const ResultsOf&
             dates.push_back(meetings[i].date);
         }
     }
+    // Each month from the same start, so that a fit is the same whichever months were kept.
     const Fitter fitter(races);
-    std::vector<MonthFit> made_;
-    const BlendFit* previous = nullptr;
+    std::vector<MonthFit> made;
     for (const std::string& month : missing) {
         const size_t count = size_t(std::lower_bound(dates.begin(), dates.end(), month + "01") - dates.begin());
-        MonthFit f{month, fitter.fittable(count), fitter.fit(count, previous)};
-        made_.push_back(f);
-        fits[month] = std::move(f);
-        if (fits[month].fit) previous = &*fits[month].fit;
+        made.push_back(MonthFit{month, fitter.fittable(count), fitter.fit(count)});
+        fits[month] = made.back();
     }
-    predictor.kept.saveFits(made_, predictor.options.seed, predictor.basis);
+    predictor.kept.saveFits(made, predictor.options.seed, predictor.basis);
     return fits;
 }
 

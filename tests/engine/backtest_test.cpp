@@ -434,6 +434,123 @@ TEST_F(BacktestStore, BreakdownsSplitTheWholeAndAgreeWithABacktestOfOneGroup) {
 
 // Two results under one 競走成績キー, stored in the reverse of their keys' order: the
 // history finds the one Store::resultLine finds (the first by race key and horse number).
+// ---- The blend over generated months ----
+
+// Sixty generated days (January to July 2025, 36 races a day) imported once: May has
+// well over 500 predicted races before it.
+class BlendStore : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        data_ = new TempTree;
+        const std::string command = "python3 '" ZENK_JRDBGEN "' --synthetic-days 60 --seed 4 --out '" +
+                                    data_->path.string() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << command;
+        folder_ = new TempTree;
+        Import(folder_->path.string(), Files(data_->path, [](const std::string&) { return true; }));
+    }
+    static void TearDownTestSuite() {
+        delete folder_;
+        delete data_;
+    }
+    // A copy of the imported folder, nothing predicted in it yet.
+    static void CopyTo(const fs::path& to) { fs::copy(folder_->path, to, fs::copy_options::recursive); }
+
+    static BacktestRun Run(const std::string& folder, int threads, Period period = {}) {
+        Store store(AppFolder(folder).storePath());
+        BacktestOptions options;
+        options.seed = 5;
+        options.threads = threads;
+        options.period = std::move(period);
+        return RunBacktest(folder, store, options);
+    }
+    static inline TempTree* data_ = nullptr;
+    static inline TempTree* folder_ = nullptr;
+};
+
+TEST_F(BlendStore, OnLaterMonthsTheBlendBeatsTheModelAndKeepsUpWithTheMarket) {
+    TempTree one, two;
+    CopyTo(one.path / "app");
+    CopyTo(two.path / "app");
+    const BacktestRun run = Run((two.path / "app").string(), 2);
+    std::vector<std::string> fitted;
+    for (const MonthFit& f : run.backtest.fits) {
+        EXPECT_EQ(f.fit.has_value(), f.races >= kMinFitRaces) << f.month << " " << f.races;
+        fitted.push_back(f.month);
+    }
+    EXPECT_FALSE(run.backtest.fits.front().fit) << "no race before the first month";
+    EXPECT_TRUE(run.backtest.fits[4].fit) << "May's";
+    EXPECT_EQ(fitted, (std::vector<std::string>{"202501", "202502", "202503", "202504", "202505", "202506", "202507"}));
+
+    std::vector<const RaceRow*> later;
+    for (const RaceRow& r : run.backtest.rows)
+        if (r.key >= "2505") later.push_back(&r);
+    const Totals t = TotalsOf(later);
+    ASSERT_GT(t.runners, 5000);
+    ASSERT_EQ(t.blendRunners, t.runners) << "every later race blended";
+    ASSERT_EQ(t.marketRunners, t.runners) << "the generated days have odds for every runner";
+    EXPECT_LT(*t.blendLogLoss, t.logLoss);
+    EXPECT_LE(*t.blendLogLoss, *t.marketLogLoss + 0.001);
+
+    // The same figures and fits on one thread, in a store where nothing was kept yet.
+    const BacktestRun single = Run((one.path / "app").string(), 1);
+    EXPECT_EQ(Json(single.backtest), Json(run.backtest));
+    // And again from what the first run kept: nothing predicted, the fits read.
+    const BacktestRun again = Run((one.path / "app").string(), 2);
+    EXPECT_EQ(again.predictedNow, 0);
+    EXPECT_EQ(Json(again.backtest), Json(run.backtest));
+
+    // A period before the first fit: nulls, never zeros; a period without races: no fits.
+    Period early;
+    early.to = "20250228";
+    const std::string json = Json(Run((two.path / "app").string(), 2, early).backtest);
+    EXPECT_NE(json.find("\"blend_log_loss\":null,\"blend_brier\":null,\"blend_buckets\":null,\"value_bets\":0,"
+                        "\"value_win_rate\":null,\"value_return\":null"),
+              std::string::npos);
+    EXPECT_NE(json.find("{\"from\":\"2025-01-01\",\"races\":0,\"alpha\":null,\"beta\":null"), std::string::npos) << json;
+    Period none;
+    none.from = "20300101";
+    const BacktestRun empty = Run((two.path / "app").string(), 2, none);
+    EXPECT_EQ(empty.backtest.totals.races, 0);
+    EXPECT_TRUE(empty.backtest.fits.empty());
+    EXPECT_NE(Json(empty.backtest).find("\"market_log_loss\":null"), std::string::npos);
+}
+
+TEST_F(BlendStore, LaterResultsChangeNoEarlierRowOrFit) {
+    // The days before May alone, and every day.
+    TempTree before, all;
+    Import(before.path.string(), Files(data_->path, [](const std::string& n) { return n.substr(3, 4) < "2505"; }));
+    CopyTo(all.path / "app");
+    Period upToApril;
+    upToApril.to = "20250430";
+    const BacktestRun a = Run(before.path.string(), 2), b = Run((all.path / "app").string(), 2, upToApril);
+    ASSERT_EQ(a.backtest.fits.size(), 4u);
+    ASSERT_EQ(b.backtest.fits.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(a.backtest.fits[i].fit.has_value(), b.backtest.fits[i].fit.has_value()) << i;
+        if (!a.backtest.fits[i].fit) continue;
+        EXPECT_EQ(a.backtest.fits[i].fit->alpha, b.backtest.fits[i].fit->alpha);
+        EXPECT_EQ(a.backtest.fits[i].fit->beta, b.backtest.fits[i].fit->beta);
+    }
+    EXPECT_EQ(Csv(a.backtest), Csv(b.backtest));
+    EXPECT_GT(a.backtest.totals.valueBets, 0);
+    // A run of every month in a fresh copy fits January to April as the shorter store did,
+    // and blends their rows alike.
+    TempTree fresh;
+    CopyTo(fresh.path / "app");
+    const BacktestRun whole = Run((fresh.path / "app").string(), 2);
+    ASSERT_GT(whole.backtest.fits.size(), 4u);
+    for (size_t i = 0; i < 4; ++i) {
+        ASSERT_EQ(a.backtest.fits[i].fit.has_value(), whole.backtest.fits[i].fit.has_value()) << i;
+        if (a.backtest.fits[i].fit) EXPECT_EQ(a.backtest.fits[i].fit->alpha, whole.backtest.fits[i].fit->alpha) << i;
+    }
+    std::string april;
+    for (const RaceRow& r : whole.backtest.rows)
+        if (r.key < "2505") april += std::to_string(r.valuePick) + " ";
+    std::string alone;
+    for (const RaceRow& r : a.backtest.rows) alone += std::to_string(r.valuePick) + " ";
+    EXPECT_EQ(april, alone);
+}
+
 TEST(BacktestHistory, FindsAPastRunAsTheStoreDoes) {
     TempTree app;
     Store store(AppFolder(app.path.string()).storePath());
