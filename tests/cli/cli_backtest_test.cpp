@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -80,3 +81,104 @@ TEST(BacktestCommand, BreaksTheFiguresDownAsJsonCsvAndText) {
 }
 
 }  // namespace
+
+namespace {
+
+// The cells of a CSV row (no quoted commas in generated names).
+std::vector<std::string> Cells(const std::string& row) {
+    std::vector<std::string> cells;
+    size_t at = 0;
+    for (size_t comma; (comma = row.find(',', at)) != std::string::npos; at = comma + 1) cells.push_back(row.substr(at, comma - at));
+    cells.push_back(row.substr(at));
+    return cells;
+}
+
+std::vector<std::string> Rows(const std::string& csv) {
+    std::vector<std::string> rows;
+    for (size_t at = csv.find("\r\n"); at != std::string::npos && at + 2 < csv.size();) {
+        const size_t end = csv.find("\r\n", at + 2);
+        rows.push_back(csv.substr(at + 2, end - at - 2));
+        at = end;
+    }
+    return rows;
+}
+
+}  // namespace
+
+// zenk-cli chances on sixty generated days: the fit of July from the months before it, a
+// value pick at most per race, the odds of a race not yet run from KYI's 基準オッズ, and
+// January without a blend.
+TEST(ChancesCommand, PrintsEachRunnersChancesWithTheMonthsFit) {
+    Folder f;
+    const fs::path jrdb = f.root() / "jrdb";
+    const Outcome gen = f.run("python3 '" ZENK_JRDBGEN "' --synthetic-days 60 --seed 4 --out '" + jrdb.string() + "'");
+    ASSERT_EQ(gen.status, 0) << gen.err;
+    // The last day's races not yet run: its SED and HJC kept back.
+    fs::remove(jrdb / "SED250727.txt");
+    fs::remove(jrdb / "HJC250727.txt");
+    fs::create_directories(f.root() / "app");
+    const Outcome imported = f.cli("import '" + jrdb.string() + "'");
+    ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
+
+    const Outcome csv = f.cli("chances 2507279 --csv -j 2");
+    ASSERT_EQ(csv.status, 0) << csv.err;
+    ASSERT_EQ(csv.out.rfind("\xEF\xBB\xBFkey,race,horse,name,model_pct,market_pct,blend_pct,odds,expected_return,value\r\n", 0), 0u)
+        << csv.out;
+    EXPECT_NE(csv.err.find("補正: 2025-07 の当てはめ α "), std::string::npos) << csv.err;
+    // KYI's 基準オッズ of the runners of 阪神 (09) race 1, as the generator wrote them
+    // (race key at bytes 1-8, 馬番 9-10, 基準オッズ 96-100).
+    std::map<int, std::string> baseOdds;
+    const std::string kyi = ReadAll(jrdb / "KYI250727.txt");
+    for (size_t at = 0; at + 1022 <= kyi.size(); at += 1024) {
+        if (kyi.compare(at, 2, "09") != 0 || kyi.compare(at + 6, 2, "01") != 0) continue;
+        std::string odds = kyi.substr(at + 95, 5);
+        baseOdds[std::atoi(kyi.substr(at + 8, 2).c_str())] = odds.substr(odds.find_first_not_of(' '));
+    }
+    ASSERT_FALSE(baseOdds.empty());
+    std::map<int, int> valuePicks;
+    int rows = 0;
+    for (const std::string& row : Rows(csv.out)) {
+        const std::vector<std::string> c = Cells(row);
+        ASSERT_EQ(c.size(), 10u) << row;
+        EXPECT_EQ(c[0], "2507279");
+        ++rows;
+        if (c[9] == "1") ++valuePicks[std::atoi(c[1].c_str())];
+        if (c[1] == "1") {
+            EXPECT_EQ(c[7], baseOdds[std::atoi(c[2].c_str())]) << row;
+            EXPECT_FALSE(c[6].empty()) << "a blend: " << row;
+            // 100 × blend × odds, the blend rounded to 0.1 %.
+            const double odds = std::atof(c[7].c_str());
+            EXPECT_NEAR(std::atof(c[8].c_str()), std::atof(c[6].c_str()) * odds, 0.05 * odds + 0.1) << row;
+        }
+    }
+    EXPECT_GT(rows, 12 * 8) << "twelve races of eight runners or more";
+    for (auto [race, picks] : valuePicks) EXPECT_EQ(picks, 1) << "race " << race;
+
+    const Outcome json = f.cli("chances 2501045 --json");   // the first day: no races before it
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_NE(json.out.find("\"fit\":{\"from\":\"2025-01-01\",\"races\":0,\"alpha\":null,\"beta\":null}"), std::string::npos)
+        << json.out.substr(0, 400);
+    EXPECT_EQ(json.out.find("\"blend_pct\":1"), std::string::npos) << "no blend without a fit";
+    const Outcome text = f.cli("chances 2501045");
+    EXPECT_NE(text.out.find("補正: なし (2025-01 より前の結果とオッズのあるレース 0、必要 500)"), std::string::npos) << text.out;
+
+    struct Case {
+        const char* args;
+        int status;
+    };
+    for (Case c : {Case{"chances 2601017", 1}, Case{"chances 2507279 --csv --json", 2}, Case{"chances 25072", 2},
+                   Case{"chances 2507279 --value-threshold x", 2}, Case{"chances", 2}}) {
+        const Outcome o = f.cli(c.args);
+        EXPECT_EQ(o.status, c.status) << c.args << "\n" << o.err;
+    }
+}
+
+// A folder without a store has no chances: refused, nothing made.
+TEST(ChancesCommand, RefusesAFolderWithoutAStoreAndMakesNone) {
+    Folder f;
+    fs::create_directories(f.root() / "app");
+    const Outcome o = f.cli("chances 2507279");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("zenk.db"), std::string::npos) << o.err;
+    EXPECT_FALSE(fs::exists(f.root() / "app" / "zenk.db"));
+}
