@@ -7,6 +7,7 @@
 #   2. The same period again: every prediction, and every race as it was run, read from
 #      the store. Goal: 1 s.
 #   3. One year of it (the last), from the store as in 2.
+#   4. One meeting's chances (the last meeting), from what 1 kept. Goal: 0.3 s.
 #
 #   bench/bench_backtest.sh      builds in $BUILD_DIR (default build); DAYS=972
 set -euo pipefail
@@ -30,4 +31,9 @@ head -1 "$work/out"
 last=$(ls "$data"/SED*.txt | tail -n 1 | sed 's/.*SED\(..\)\(....\).txt/\1/')
 measure "its last year again (20$last), from the store" \
     "$cli" backtest --app-folder "$work/app" --seed 1 -j 2 --from "${last}0101"
+head -1 "$work/out"
+# 4. One meeting's chances (the last), its prediction and its month's fit kept by 1.
+key=$("$cli" list --app-folder "$work/app" | grep -o '^  [0-9]\{7\}' | tail -n 1 | tr -d ' ')
+measure "chances of one meeting ($key), from the store" \
+    "$cli" chances --app-folder "$work/app" --seed 1 "$key"
 head -1 "$work/out"

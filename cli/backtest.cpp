@@ -42,6 +42,8 @@ public:
                           {{"--json"}, "", "print the race rows and the totals as JSON", "", false, 1},
                           {{"--by"}, "WHAT", "break the figures down by course, surface, distance or class"},
                           {{"-j", "--jobs"}, "N", "predict N meetings at a time (default: one per processor)"},
+                          {{"--value-threshold"}, "YEN", "the expected return per 100 yen that makes a value pick "
+                                                         "(default 100)"},
                           {{"--seed"}, "N", "the seed the predictions derive from (default 0); the same "
                                             "figures for every -j"}},
               .examples = "zenk-cli backtest --from 250101 --to 251231   one year\n"
@@ -93,16 +95,8 @@ int BacktestCommand_::execute(const Arguments& args) const {
     std::optional<backtest::BreakdownBy> by;
     for (const std::string& v : args.values("--by"))
         if (!(by = backtest::BreakdownByName(v))) return usageError("--by needs course, surface, distance or class: " + v);
-    for (const std::string& v : args.values("--seed")) {
-        long seed = 0;
-        if (!ParseWhole(v, 0, 999999999999999999L, seed)) return usageError("--seed needs a whole number: " + v);
-        options.seed = uint64_t(seed);
-    }
-    for (const std::string& v : args.values("-j")) {
-        long n = 0;
-        if (!ParseWhole(v, 1, 256, n)) return usageError("-j needs a number of jobs from 1 to 256: " + v);
-        options.threads = int(n);
-    }
+    if (std::string wrong = ReadValueThreshold(args, options.valueThreshold); !wrong.empty()) return usageError(wrong);
+    if (std::string wrong = ReadSeedAndJobs(args, options.seed, options.threads); !wrong.empty()) return usageError(wrong);
 
     const AppFolder app(args.appFolder());
     RunLock lock = app.lock(std::chrono::milliseconds(3000));

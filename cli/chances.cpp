@@ -67,21 +67,8 @@ int Chances::execute(const Arguments& args) const {
     if (args.has("--csv") && args.has("--json")) return usageError("choose one of --csv and --json");
     backtest::BacktestOptions options;
     options.threads = int(std::min<size_t>(UsableProcessors(), 256));
-    for (const std::string& v : args.values("--value-threshold")) {
-        long n = 0;
-        if (!ParseWhole(v, 0, 1000000, n)) return usageError("--value-threshold needs a whole number of yen: " + v);
-        options.valueThreshold = double(n);
-    }
-    for (const std::string& v : args.values("--seed")) {
-        long seed = 0;
-        if (!ParseWhole(v, 0, 999999999999999999L, seed)) return usageError("--seed needs a whole number: " + v);
-        options.seed = uint64_t(seed);
-    }
-    for (const std::string& v : args.values("-j")) {
-        long n = 0;
-        if (!ParseWhole(v, 1, 256, n)) return usageError("-j needs a number of jobs from 1 to 256: " + v);
-        options.threads = int(n);
-    }
+    if (std::string wrong = ReadValueThreshold(args, options.valueThreshold); !wrong.empty()) return usageError(wrong);
+    if (std::string wrong = ReadSeedAndJobs(args, options.seed, options.threads); !wrong.empty()) return usageError(wrong);
     const AppFolder app(args.appFolder());
 
     // Reading never makes a store.

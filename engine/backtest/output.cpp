@@ -73,7 +73,7 @@ void AddValueCells(std::vector<std::string>& cells, const RaceRow& r, const std:
     }
     cells.push_back(std::to_string(r.valuePick));
     cells.push_back(Number(r.valueOdds));
-    cells.push_back(r.valueWon ? "1" : "0");
+    cells.push_back(r.valueWon ? "true" : "false");
     cells.push_back(r.valuePayout ? std::to_string(*r.valuePayout) : none);
 }
 
@@ -290,6 +290,11 @@ std::string CsvText(const std::u16string& text) {
     return out + "\"";
 }
 
+// The model's share: none for a race that was not predicted.
+std::string ModelPct(const RaceChances& race, const RunnerChance& r) {
+    return race.status == RaceStatus::Predicted ? Pct(r.model) : "";
+}
+
 // The value column: 1 for the value pick, 0 for the others with a blend, empty without.
 std::string ValueCell(const RunnerChance& r) { return r.blend ? (r.value ? "1" : "0") : ""; }
 
@@ -311,7 +316,7 @@ std::string ChancesCsv(const MeetingChances& c) {
     std::string out = "\xEF\xBB\xBFkey,race,horse,name,model_pct,market_pct,blend_pct,odds,expected_return,value\r\n";
     for (const RaceChances& race : c.races)
         for (const RunnerChance& r : race.runners)
-            out += Joined({c.key, std::to_string(race.race), std::to_string(r.horse), CsvText(r.name), Pct(r.model),
+            out += Joined({c.key, std::to_string(race.race), std::to_string(r.horse), CsvText(r.name), ModelPct(race, r),
                            Pct(r.market), Pct(r.blend), Fixed1(r.odds), Fixed1(r.expectedReturn), ValueCell(r)}) +
                    "\r\n";
     return out;
@@ -330,7 +335,7 @@ std::string ChancesJson(const MeetingChances& c) {
             out += first ? "\n{" : ",\n{";
             first = false;
             out += "\"race\":" + std::to_string(race.race) + ",\"horse\":" + std::to_string(r.horse) +
-                   ",\"name\":" + JsonText(r.name) + ",\"model_pct\":" + Pct(r.model) +
+                   ",\"name\":" + JsonText(r.name) + ",\"model_pct\":" + num(ModelPct(race, r)) +
                    ",\"market_pct\":" + num(Pct(r.market)) + ",\"blend_pct\":" + num(Pct(r.blend)) +
                    ",\"odds\":" + num(Fixed1(r.odds)) + ",\"expected_return\":" + num(Fixed1(r.expectedReturn)) +
                    ",\"value\":" + (r.blend ? (r.value ? "true" : "false") : "null") + "}";

@@ -164,10 +164,10 @@ TEST(BacktestTally, ValuePicksTheirWinsAndReturnsByHand) {
     EXPECT_NEAR(*t.blendLogLoss, t.logLoss, 1e-12) << "α 1, β 0: the model itself";
 
     const std::string csv = Csv(b);
-    EXPECT_NE(csv.find(",2,4,1,400\r\n"), std::string::npos) << csv;   // value_pick, odds, won, payout
-    EXPECT_NE(csv.find(",1,3,0,\r\n"), std::string::npos) << csv;      // without payouts: empty
+    EXPECT_NE(csv.find(",2,4,true,400\r\n"), std::string::npos) << csv;   // value_pick, odds, won, payout
+    EXPECT_NE(csv.find(",1,3,false,\r\n"), std::string::npos) << csv;     // without payouts: empty
     const std::string json = Json(b);
-    EXPECT_NE(json.find("\"value_pick\":2,\"value_odds\":4,\"value_won\":1,\"value_payout\":400}"), std::string::npos);
+    EXPECT_NE(json.find("\"value_pick\":2,\"value_odds\":4,\"value_won\":true,\"value_payout\":400}"), std::string::npos);
     EXPECT_NE(json.find("\"value_bets\":3,\"value_win_rate\":0.333333,\"value_return\":200"), std::string::npos) << json;
     EXPECT_NE(Json(none).find("\"blend_log_loss\":null,\"blend_brier\":null,\"blend_buckets\":null"), std::string::npos);
 }
