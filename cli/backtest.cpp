@@ -1,5 +1,6 @@
 // zenk-cli backtest: every stored meeting of a period predicted as it could have been
 // before its races, set against its results.
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -49,7 +50,8 @@ public:
               .examples = "zenk-cli backtest --from 250101 --to 251231   one year\n"
                           "zenk-cli backtest --place 05,06 --csv          Tokyo and Nakayama, race by race\n"
                           "zenk-cli backtest --by distance               by distance band\n",
-              .exitStatus = "0 on success, 1 when it failed (no store, the folder busy), 2 for a usage error.",
+              .exitStatus = "0 on success, 1 when it failed (no store, the folder busy, a meeting whose records "
+                            "could not be read), 2 for a usage error.",
           }) {}
 
 protected:
@@ -99,6 +101,12 @@ int BacktestCommand_::execute(const Arguments& args) const {
     if (std::string wrong = ReadSeedAndJobs(args, options.seed, options.threads); !wrong.empty()) return usageError(wrong);
 
     const AppFolder app(args.appFolder());
+    // A backtest reads the store; it never makes one.
+    if (!std::filesystem::exists(app.storePath())) {
+        PrintError(u"zenk-cli: 成績データベースがありません (" + FromUtf8(app.storePath()) +
+                   u" がありません。JRDB のデータを zenk-cli import で取り込んでください)");
+        return kFailed;
+    }
     RunLock lock = app.lock(std::chrono::milliseconds(3000));
     if (!lock.held()) {
         PrintError(u"zenk-cli: " + FolderBusyText(args.appFolder()));

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 
 #include "backtest/history.h"
@@ -204,7 +205,11 @@ Backtest Tally(const std::vector<std::pair<MeetingPrediction, std::vector<result
         const auto& [prediction, raceResults] = meetings[m];
         const MonthFit* monthFit = m < fits.size() ? fits[m] : nullptr;
         const BlendFit* fit = monthFit && monthFit->fit ? &*monthFit->fit : nullptr;
-        if (!prediction.error.empty()) notes.push_back(FromUtf8(prediction.key) + u": " + prediction.error);
+        if (!prediction.error.empty()) {
+            // The meeting alone is named: none of its races was predicted.
+            notes.push_back(FromUtf8(prediction.key) + u": " + prediction.error);
+            continue;
+        }
         std::map<int, const results::RaceResult*> byRace;
         for (const results::RaceResult& r : raceResults) byRace[r.raceNo] = &r;
         std::set<int> predicted;
@@ -256,6 +261,9 @@ struct Predictor {
     std::string basis = PredictionBasis(fallback);
     PredictionStore kept{AppFolder(appFolder).storePath()};
     int predictedNow = 0;
+    // The meetings the store could not be read for, each with the reason.
+    std::mutex failed;
+    std::vector<std::u16string> failures;
 
     // The meetings' predictions (oldest first): the kept ones read, the others made and kept.
     std::vector<MeetingPrediction> predict(const std::vector<MeetingId>& meetings) {
@@ -284,9 +292,12 @@ struct Predictor {
                     if (!w.store) w.store = std::make_unique<Store>(dbPath);
                     predictions[i] = PredictGathered(w.state, GatherMeeting(*w.store, meetings[i], history), options.seed);
                 } catch (const std::exception& e) {
-                    // A store that cannot be read now: the prediction fails, and is not kept.
+                    // A store that cannot be read now: the prediction fails, is not kept,
+                    // and the run is a failure.
                     predictions[i].key = jrdb::ArchiveKey(meetings[i].date, meetings[i].place);
                     predictions[i].error = FromUtf8(e.what());
+                    std::lock_guard<std::mutex> hold(failed);
+                    failures.push_back(FromUtf8(predictions[i].key) + u": " + predictions[i].error);
                 }
             },
             [&](size_t begin, size_t end) {
@@ -400,6 +411,15 @@ BacktestRun RunBacktest(const std::string& appFolder, Store& store, const Backte
     for (size_t i = 0; i < meetings.size(); ++i) DescribeRaces(store, meetings[i], scored[i].first);
     run.backtest = Tally(scored, fitOf, options.valueThreshold);
     for (const std::string& m : months) run.backtest.fits.push_back(fits.at(m));
+    // A failure is told as an error, not again as a note.
+    std::sort(predictor.failures.begin(), predictor.failures.end());
+    run.errors = predictor.failures;
+    std::vector<std::u16string>& notes = run.backtest.totals.notes;
+    notes.erase(std::remove_if(notes.begin(), notes.end(),
+                               [&](const std::u16string& n) {
+                                   return std::binary_search(run.errors.begin(), run.errors.end(), n);
+                               }),
+                notes.end());
     return run;
 }
 

@@ -84,7 +84,9 @@ void StoreFile(Store& store, const DataFile& file, ImportListener& listener, Imp
                 } catch (FormatError& e) {
                     e.line = stream.line();
                     throw;
-                } catch (const StoreError& e) {
+                } catch (const NoRaceError& e) {
+                    // Only a runner without its race is the line's fault; any other store
+                    // error is the store's, told as such below.
                     throw FormatError{stream.line(), U(e.what())};
                 }
                 if (++records % 512 == 0) {

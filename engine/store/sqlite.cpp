@@ -52,7 +52,24 @@ void Connection::rollback() noexcept {
 }
 
 void Connection::fail(std::string_view doing) const {
-    throw StoreError(Describe(path_, doing, Message(db_, sqlite3_errcode(db_))));
+    const int code = sqlite3_errcode(db_);
+    std::string message = Describe(path_, doing, Message(db_, code));
+    // What the user can do about the two failures that are not a fault of the command.
+    switch (code & 0xff) {
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            message += "。ファイルが壊れています: " + path_ +
+                       " を消さずに別の名前に変えて残し、JRDB のファイルを取り込み直して新しい結果データベース"
+                       "を作ってください (zenk-cli import、またはウィンドウの「JRDBデータの取り込み」)。";
+            break;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            message += "。ほかの zenk が書き込み中です。終わってから、もう一度お試しください。";
+            break;
+        default:
+            break;
+    }
+    throw StoreError(message);
 }
 
 void Connection::refuse(std::string_view reason) const {

@@ -182,3 +182,54 @@ TEST(ChancesCommand, RefusesAFolderWithoutAStoreAndMakesNone) {
     EXPECT_NE(o.err.find("zenk.db"), std::string::npos) << o.err;
     EXPECT_FALSE(fs::exists(f.root() / "app" / "zenk.db"));
 }
+
+// A store that cannot be read is told, never taken for one without results: a backtest
+// in a folder without a store makes none; a meeting whose stored records are damaged
+// fails the backtest, named; a damaged page fails every command that reads it, naming the
+// file and what to do, and the file is kept.
+TEST(BacktestCommand, TellsEveryStoreItCannotRead) {
+    Folder f;
+    fs::create_directories(f.root() / "app");
+    const Outcome none = f.cli("backtest");
+    EXPECT_EQ(none.status, 1);
+    EXPECT_NE(none.err.find("zenk.db がありません"), std::string::npos) << none.err;
+    EXPECT_FALSE(fs::exists(f.root() / "app" / "zenk.db"));
+
+    const Outcome gen = f.run("python3 '" ZENK_JRDBGEN "' --synthetic-days 2 --seed 7 --out '" +
+                              (f.root() / "jrdb").string() + "'");
+    ASSERT_EQ(gen.status, 0) << gen.err;
+    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
+        fs::copy_file(fs::path(ZENK_SAMPLE) / table, f.root() / "app" / table);
+    ASSERT_EQ(f.cli("import '" + (f.root() / "jrdb").string() + "'").status, 0);
+    const fs::path db = f.root() / "app" / "zenk.db";
+
+    // One runner's record cut short: its meeting (2501050 is the first day's 05) fails.
+    {
+        const Outcome cut = f.run("python3 -c \"import sqlite3; c = sqlite3.connect('" + db.string() +
+                                  "'); c.execute(\\\"UPDATE entries SET raw = x'2020' WHERE rowid = "
+                                  "(SELECT min(e.rowid) FROM entries e JOIN races r USING (race_key) WHERE r.place = "
+                                  "(SELECT min(place) FROM races WHERE date = '20250104') AND r.date = '20250104')\\\"); "
+                                  "c.commit()\"");
+        ASSERT_EQ(cut.status, 0) << cut.err;
+    }
+    const Outcome damaged = f.cli("backtest");
+    EXPECT_EQ(damaged.status, 1) << damaged.out;
+    EXPECT_NE(damaged.out.find("エラー: 250104"), std::string::npos) << damaged.out;
+    EXPECT_NE(damaged.err.find("zenk-cli: 250104"), std::string::npos) << damaged.err;
+    EXPECT_EQ(damaged.out.find("注: 250104"), std::string::npos) << "told once, as an error\n" << damaged.out;
+
+    // A page of the file overwritten.
+    {
+        const Outcome wreck = f.run("python3 -c \"f = open('" + db.string() +
+                                    "', 'r+b'); f.seek(4096 * 3); f.write(b'\\xff' * 4096 * 4); f.close()\"");
+        ASSERT_EQ(wreck.status, 0) << wreck.err;
+    }
+    for (const char* command : {"backtest", "results 2501045", "chances 2501045"}) {
+        const Outcome o = f.cli(command);
+        EXPECT_EQ(o.status, 1) << command << "\n" << o.out;
+        EXPECT_NE(o.err.find(db.string()), std::string::npos) << command << "\n" << o.err;
+        EXPECT_NE(o.err.find("ファイルが壊れています"), std::string::npos) << command << "\n" << o.err;
+        EXPECT_NE(o.err.find("取り込み直して"), std::string::npos) << command << "\n" << o.err;
+    }
+    EXPECT_TRUE(fs::exists(db)) << "never deleted";
+}
