@@ -18,6 +18,7 @@
 #include "jrdb/importer.h"
 #include "input/torikesi.h"
 #include "predict/run.h"
+#include "store/sqlite.h"
 #include "store/store.h"
 #include "temp_tree.h"
 #include "text/sjis.h"
@@ -286,6 +287,38 @@ TEST(Import, ABadFileIsRefusedWholeAndTheOthersGoOn) {
             }
         }
     }
+}
+
+// A store that fails a write (here a trigger standing for a full disk) is the store's
+// fault: told as such, not as a fault of the line being stored; a runner without its race
+// is the line's.
+TEST(Import, AStoreErrorInsideAFileIsTheStoresNotTheLines) {
+    TempTree t;
+    Generate(t.path / "day", 1, false);
+    const std::string app = t.dir("app");
+    {
+        Store made(AppFolder(app).storePath());
+    }
+    {
+        Connection db(AppFolder(app).storePath());
+        db.exec("CREATE TRIGGER full_disk BEFORE INSERT ON results BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;");
+    }
+    ImportSummary s = Import(app, {(t.path / "day").string()});
+    std::string sed;
+    for (const std::u16string& e : s.errors)
+        if (ToUtf8(e).find("SED250104.txt") != std::string::npos) sed = ToUtf8(e);
+    EXPECT_NE(sed.find("SED250104.txt: 結果データベース"), std::string::npos) << sed;
+    EXPECT_NE(sed.find("database or disk is full"), std::string::npos) << sed;
+    EXPECT_EQ(sed.find("このファイルは取り込みませんでした"), std::string::npos) << "no line's fault: " << sed;
+
+    TempTree u;
+    Generate(u.path / "day", 1, false);
+    fs::remove(u.path / "day" / "BAC250104.txt");
+    ImportSummary orphans = Import(u.dir("app"), {(u.path / "day").string()});
+    std::string kyi;
+    for (const std::u16string& e : orphans.errors)
+        if (ToUtf8(e).find("KYI250104.txt") != std::string::npos) kyi = ToUtf8(e);
+    EXPECT_NE(kyi.find("KYI250104.txt:1: "), std::string::npos) << kyi;
 }
 
 TEST(Import, PacksWithJunkOrNothingAreNamed) {
