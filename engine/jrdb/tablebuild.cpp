@@ -9,6 +9,7 @@
 #include "input/records.h"
 #include "input/tableindex.h"
 #include "input/tables.h"
+#include "jrdb/meetingfiles.h"
 #include "predict/rating.h"
 #include "text/text.h"
 
@@ -173,9 +174,8 @@ std::string BuildKisyu(const std::vector<Jockey>& jockeys) {
     std::set<std::u16string> seen;
     for (const Jockey& j : jockeys) {
         if (seen.size() >= size_t(kMaxKisyu)) break;
-        const std::string_view c = j.code;
-        // The second of JRDB's five digits is "0" in every code; the race card drops it.
-        const std::u16string code = c.size() >= 5 ? Ascii(c.substr(0, 1)) + Ascii(c.substr(2, 3)) : Ascii(c);
+        // The code as the race card writes it, so that the card's jockeys are found here.
+        const std::u16string code = Ascii(JockeyCode(j.code));
         if (!seen.insert(code).second) continue;
         // Full-width, as the report's three-character column needs; trailing blanks go.
         std::u16string shortName = ToWide(FromSjis(j.shortName));

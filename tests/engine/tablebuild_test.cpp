@@ -1,3 +1,4 @@
+#include "jrdb/meetingfiles.h"
 #include "jrdb/tablebuild.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +213,20 @@ TEST(KijunBuilder, KeepsTheNeededCoursesWithinTheLoadersLimit) {
     EXPECT_EQ(t.kijun(1).distance, u"1249");
     EXPECT_GT(StandardTime(t.tables(), u"05", u"1", u"1240", u"240701"), 0);
     EXPECT_EQ(StandardTime(t.tables(), u"01", u"0", u"1200", u"240701"), 0) << "no room left for the old entry";
+}
+
+// KISYU.DAT and the race card write a jockey's code one way, whatever JRDB's code looks
+// like, so that every rider on the card is found in the table.
+TEST(BuildKisyu, WritesEachCodeAsTheRaceCardDoes) {
+    for (const char* code : {"10123", "00007", "123", "1", "12345", "1 23 "}) {
+        SCOPED_TRACE(code);
+        Jockey j;
+        j.code = code;
+        j.shortName = ToSjis(u"騎手");
+        j.name = ToSjis(u"騎手");
+        const std::string kisyu = BuildKisyu({j});
+        EXPECT_EQ(kisyu.substr(0, 4), JockeyCode(code));
+    }
 }
 
 TEST(BuildKisyu, LaysOutTheShortNameTheLoaderTakes) {
