@@ -324,7 +324,12 @@ protected:
 
 TEST_F(BacktestStore, ResultsOnOrAfterAMeetingNeverChangeItsPrediction) {
     // Up to the meeting day of 0112: what came before, and that day's programme and forecast.
+    // The sample's tables give the standard times four generated days cannot (the fallback
+    // the backtest keeps as KIJUN.DAT.orig), so that races are predicted.
     TempTree before, after;
+    for (const TempTree* app : {&before, &after})
+        for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
+            fs::copy_file(fs::path(ZENK_SAMPLE) / table, app->path / table);
     Import(before.path.string(), Files(data_->path, [](const std::string& n) {
         const std::string date = n.substr(3, 6);
         return date < "250112" || (date == "250112" && n.rfind("SED", 0) != 0 && n.rfind("HJC", 0) != 0);
@@ -337,7 +342,11 @@ TEST_F(BacktestStore, ResultsOnOrAfterAMeetingNeverChangeItsPrediction) {
     for (const auto& [id, body] : a) {
         ASSERT_TRUE(b.count(id)) << id.first << " " << id.second;
         EXPECT_EQ(body, b.at(id)) << id.first << " " << id.second;
-        EXPECT_NE(body.find(" 0 "), std::string::npos) << "some race predicted: " << body;
+        MeetingPrediction p;
+        ASSERT_TRUE(Deserialize(body, p)) << body;
+        EXPECT_TRUE(std::any_of(p.races.begin(), p.races.end(),
+                                [](const RacePicks& r) { return r.status == RaceStatus::Predicted && r.pick != 0; }))
+            << "some race predicted: " << body;
     }
 }
 

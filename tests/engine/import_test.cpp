@@ -392,22 +392,36 @@ TEST(Import, ThinCoursesAreCountedInOneLineAndListedWhenVerbose) {
 
 TEST(Import, TablesMadeByHandStayUnlessAsked) {
     TempTree t;
-    Generate(t.path / "packs", 3, true);
+    Generate(t.path / "packs", 4, true);
+    // The first three days' packs now, the fourth's later.
+    const std::vector<std::string> packs = Packs(t.path / "packs");
+    ASSERT_EQ(packs.size(), 4u);
+    fs::create_directories(t.path / "first");
+    for (size_t i = 0; i < 3; ++i) fs::copy_file(packs[i], t.path / "first" / fs::path(packs[i]).filename());
     const std::string app = t.dir("app");
     Write(fs::path(app) / kKisyuTable, "0001ﾃｽﾄ\r\n");
-    ImportSummary s = Import(app, {(t.path / "packs").string()});
+    ImportSummary s = Import(app, {(t.path / "first").string()});
     ASSERT_TRUE(s.ok()) << Lines(s.lines());
     EXPECT_EQ(Read(fs::path(app) / kKisyuTable), "0001ﾃｽﾄ\r\n");
     EXPECT_NE(Lines(s.notes).find("KISYU.DAT"), std::string::npos) << Lines(s.notes);
 
     ImportOptions rewrite;
     rewrite.rewriteTables = true;
-    s = Import(app, {(t.path / "packs").string()}, rewrite);
+    s = Import(app, {(t.path / "first").string()}, rewrite);
     ASSERT_TRUE(s.ok()) << Lines(s.lines());
     EXPECT_NE(Read(fs::path(app) / kKisyuTable), "0001ﾃｽﾄ\r\n");
     EXPECT_EQ(Read(fs::path(app) / (std::string(kKisyuTable) + kKeptTableExtension)), "0001ﾃｽﾄ\r\n");
-    // From now on the import made it, and keeps it up to date unasked.
-    EXPECT_TRUE(Outcome(app).count("KIJUN.DAT"));
+
+    // From now on the import made it, and keeps it up to date unasked: after the fourth
+    // day, the tables are those of a folder that imported all four days at once.
+    const std::string before = Read(fs::path(app) / "KIJUN.DAT");
+    s = Import(app, {packs[3]});
+    ASSERT_TRUE(s.ok()) << Lines(s.lines());
+    const std::string fresh = t.dir("fresh");
+    ASSERT_TRUE(Import(fresh, {(t.path / "packs").string()}).ok());
+    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", kKisyuTable})
+        EXPECT_EQ(Read(fs::path(app) / table), Read(fs::path(fresh) / table)) << table;
+    EXPECT_NE(Read(fs::path(app) / "KIJUN.DAT"), before) << "the fourth day's results counted";
 }
 
 TEST(Import, OnlyATableTheImportDidNotWriteIsKeptAsTheOriginal) {
