@@ -204,6 +204,29 @@ int Command::run(std::vector<std::string> args) const {
     return execute(given);
 }
 
+std::string ReadSeedAndJobs(const Arguments& args, uint64_t& seed, int& threads) {
+    for (const std::string& v : args.values("--seed")) {
+        long n = 0;
+        if (!ParseWhole(v, 0, 999999999999999999L, n)) return "--seed needs a whole number: " + v;
+        seed = uint64_t(n);
+    }
+    for (const std::string& v : args.values("-j")) {
+        long n = 0;
+        if (!ParseWhole(v, 1, 256, n)) return "-j needs a number of jobs from 1 to 256: " + v;
+        threads = int(n);
+    }
+    return {};
+}
+
+std::string ReadValueThreshold(const Arguments& args, double& yen) {
+    for (const std::string& v : args.values("--value-threshold")) {
+        long n = 0;
+        if (!ParseWhole(v, 0, 1000000, n)) return "--value-threshold needs a whole number of yen: " + v;
+        yen = double(n);
+    }
+    return {};
+}
+
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {&PredictCommand(), &ListCommand(),   &ShowCommand(),
                                                          &ExportCommand(),  &AddCommand(),    &ImportCommand(),  &FetchCommand(),

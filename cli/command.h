@@ -4,6 +4,7 @@
 // command; a command only describes itself and does its work on the arguments read.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -94,6 +95,12 @@ const Command* FindCommand(const std::string& name);
 
 // "zenk-cli --help": the commands with their usage lines and summaries.
 std::string ToolHelp();
+
+// --seed N and -j N as the commands that predict stored meetings read them; the usage
+// message when one is wrong, empty when both are right (or not given).
+std::string ReadSeedAndJobs(const Arguments& args, uint64_t& seed, int& threads);
+// --value-threshold YEN: the expected return per 100 yen that makes a value pick.
+std::string ReadValueThreshold(const Arguments& args, double& yen);
 
 // Each command, defined in its own file.
 const Command& PredictCommand();

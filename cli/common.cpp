@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <iostream>
 
-#include "command.h"
 #include "folder/appfolder.h"
 #include "folder/findfolder.h"
 #include "folder/meetings.h"
@@ -106,29 +105,6 @@ bool ParseWhole(const std::string& text, long min, long max, long& out) {
     const char* end = text.data() + text.size();
     auto [p, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && p == end && out >= min && out <= max;
-}
-
-std::string ReadSeedAndJobs(const Arguments& args, uint64_t& seed, int& threads) {
-    for (const std::string& v : args.values("--seed")) {
-        long n = 0;
-        if (!ParseWhole(v, 0, 999999999999999999L, n)) return "--seed needs a whole number: " + v;
-        seed = uint64_t(n);
-    }
-    for (const std::string& v : args.values("-j")) {
-        long n = 0;
-        if (!ParseWhole(v, 1, 256, n)) return "-j needs a number of jobs from 1 to 256: " + v;
-        threads = int(n);
-    }
-    return {};
-}
-
-std::string ReadValueThreshold(const Arguments& args, double& yen) {
-    for (const std::string& v : args.values("--value-threshold")) {
-        long n = 0;
-        if (!ParseWhole(v, 0, 1000000, n)) return "--value-threshold needs a whole number of yen: " + v;
-        yen = double(n);
-    }
-    return {};
 }
 
 }  // namespace zenk::cli

@@ -2,7 +2,6 @@
 // the engine's messages, and argument helpers.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -59,12 +58,6 @@ bool WantsHelp(const std::vector<std::string>& args);
 // A whole number from min to max, nothing else in the text.
 bool ParseWhole(const std::string& text, long min, long max, long& out);
 
-class Arguments;
-// --seed N and -j N as the commands that predict stored meetings read them; the usage
-// message when one is wrong, empty when both are right (or not given).
-std::string ReadSeedAndJobs(const Arguments& args, uint64_t& seed, int& threads);
-// --value-threshold YEN: the expected return per 100 yen that makes a value pick.
-std::string ReadValueThreshold(const Arguments& args, double& yen);
 
 void PrintUtf8(const std::u16string& text);        // to standard output
 void PrintError(const std::u16string& text);       // to standard error, with a newline

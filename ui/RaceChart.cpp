@@ -21,8 +21,15 @@ const QColor kPairBar(0x56, 0xB4, 0xE9);
 const QColor kHit(0xD5, 0x5E, 0x00);        // vermillion, as ◎
 const QColor kRefund(0x80, 0x80, 0x80);
 
-
 }  // namespace
+
+QString BlendText(const ChartRunner& r) {
+    return r.blend ? QString::number(*r.blend * 100, 'f', 1) + u'%' : QString();
+}
+
+QString ExpectedReturnText(const ChartRunner& r) {
+    return r.expectedReturn ? QString::number(*r.expectedReturn, 'f', 1) : QString();
+}
 
 ChartRace MakeChartRace(const ReportRace& race) {
     ChartRace c;
@@ -56,6 +63,7 @@ ChartRace MakeChartRace(const ReportRace& race) {
 
 // Pale yellow: the row still reads, the dots and bars keep their colours on it.
 const QColor RaceChartCanvas::kWinnerRow(0xFF, 0xEE, 0xA8);
+const QColor RaceChartCanvas::kValueMark = MarkColour(Mark::First);
 
 RaceChartCanvas::RaceChartCanvas(QWidget* parent) : QWidget(parent) {
     setObjectName(QStringLiteral("raceChartCanvas"));
@@ -111,8 +119,9 @@ void RaceChartCanvas::paintEvent(QPaintEvent*) {
     const int line = fm.height();
     const int n = int(race_->runners.size());
     const bool results = race_->hasResults;
-    const int picksHeight =
-        line * (1 + int(std::max<size_t>(3, race_->pairs.size())) + (race_->resultLine.isEmpty() ? 0 : 1)) + 6;
+    const int picksHeight = line * (1 + int(std::max<size_t>(3, race_->pairs.size())) +
+                                     (race_->resultLine.isEmpty() ? 0 : 1) + (race_->chancesLine.isEmpty() ? 0 : 1)) +
+                            6;
     // Title, legend and the axis labels above the rows.
     const int top = line * 3;
     // Rows share what is left above the picks, no smaller than the text.
@@ -134,8 +143,17 @@ void RaceChartCanvas::paintEvent(QPaintEvent*) {
     hi += 5;
     // Number, name and mark; with results, the place after the mark.
     const int markEnd = fm.horizontalAdvance(QStringLiteral("18 ＷＷＷＷＷＷＷＷＷ ◎1 "));
-    const int labelWidth = markEnd + (results ? fm.horizontalAdvance(QStringLiteral("18着 ")) : 0);
+    const int finishEnd = markEnd + (results ? fm.horizontalAdvance(QStringLiteral("18着 ")) : 0);
+    // With the chances: 補正勝率 and 期待値 right-aligned under their headings, then 妙味.
+    const int gap = fm.horizontalAdvance(u' ');
+    const int blendEnd = finishEnd + std::max(fm.horizontalAdvance(QStringLiteral("補正勝率")),
+                                              fm.horizontalAdvance(QStringLiteral("100.0%")));
+    const int returnEnd = blendEnd + gap + std::max(fm.horizontalAdvance(QStringLiteral("期待値")),
+                                                    fm.horizontalAdvance(QStringLiteral("9999.9")));
+    const int valueStart = returnEnd + gap;
+    const int labelWidth = race_->hasChances ? valueStart + fm.horizontalAdvance(QStringLiteral("妙味 ")) : finishEnd;
     const int left = labelWidth + 8, right = width() - 12;
+    const QColor valueMark = kValueMark;
     auto x = [&](double v) { return left + (v - lo) * (right - left) / double(hi - lo); };
 
     int y = top;
@@ -145,6 +163,16 @@ void RaceChartCanvas::paintEvent(QPaintEvent*) {
         p.drawText(QPointF(x(tick) - fm.horizontalAdvance(QString::number(tick)) / 2.0, y - 4), QString::number(tick));
     }
     rowRects_.clear();
+    chanceColumns_ = QRect();
+    auto rightAligned = [&](int end, double baseline, const QString& text) {
+        p.drawText(QPointF(end - fm.horizontalAdvance(text), baseline), text);
+    };
+    if (race_->hasChances) {
+        chanceColumns_ = QRect(finishEnd, y, labelWidth - finishEnd, n * rowHeight);
+        p.setPen(Qt::black);
+        rightAligned(blendEnd, y - 4, QStringLiteral("補正勝率"));
+        rightAligned(returnEnd, y - 4, QStringLiteral("期待値"));
+    }
     for (const ChartRunner& r : race_->runners) {
         const int mid = y + rowHeight / 2;
         rowRects_.push_back(QRect(0, y, width(), rowHeight));
@@ -161,6 +189,16 @@ void RaceChartCanvas::paintEvent(QPaintEvent*) {
         if (!r.finish.isEmpty()) {
             p.setPen(r.finish.endsWith(QStringLiteral("着")) ? QColor(Qt::black) : kRefund);
             p.drawText(QPointF(markEnd, mid + fm.ascent() / 2.0 - 1), r.finish);
+        }
+        if (race_->hasChances) {
+            const double baseline = mid + fm.ascent() / 2.0 - 1;
+            p.setPen(Qt::black);
+            rightAligned(blendEnd, baseline, BlendText(r));
+            rightAligned(returnEnd, baseline, ExpectedReturnText(r));
+            if (r.value) {
+                p.setPen(valueMark);
+                p.drawText(QPointF(valueStart, baseline), QStringLiteral("妙味"));
+            }
         }
         if (r.low || r.high) {
             p.setPen(Qt::NoPen);
@@ -187,6 +225,11 @@ void RaceChartCanvas::paintEvent(QPaintEvent*) {
     if (!race_->resultLine.isEmpty()) {
         p.setPen(Qt::black);
         p.drawText(QPointF(4, y + fm.ascent()), race_->resultLine);
+        y += line;
+    }
+    if (!race_->chancesLine.isEmpty()) {
+        p.setPen(Qt::black);
+        p.drawText(QPointF(4, y + fm.ascent()), race_->chancesLine);
         y += line;
     }
     const int half = width() / 2;
@@ -235,13 +278,16 @@ RaceChart::RaceChart(QWidget* parent) : QWidget(parent) {
     connect(cboRace, &QComboBox::currentIndexChanged, this, [this](int i) { select(i); });
 }
 
-void RaceChart::setMeeting(const ReportMeeting& meeting, const results::MeetingTable* results) {
+void RaceChart::setMeeting(const ReportMeeting& meeting, const results::MeetingTable* results,
+                           const QString& unreadable) {
     const int keep = currentRace();
     races_.clear();
     numbers_.clear();
+    chances_.reset();
     for (const ReportRace& r : meeting.races) {
         races_.push_back(MakeChartRace(r));
         numbers_.push_back(r.raceNo);
+        races_.back().resultLine = unreadable;
         if (!results) continue;
         const results::ResultRow* row = nullptr;
         for (const results::ResultRow& candidate : results->rows)
@@ -254,6 +300,24 @@ void RaceChart::setMeeting(const ReportMeeting& meeting, const results::MeetingT
     for (const ChartRace& r : races_) cboRace->addItem(r.title);
     if (races_.empty()) return;
     if (!showRace(keep)) select(0);
+}
+
+void RaceChart::setChances(const ChartChances* chances) {
+    chances_ = chances ? std::make_shared<const ChartChances>(*chances) : nullptr;
+    for (size_t i = 0; i < races_.size(); ++i) {
+        if (!chances) {
+            for (ChartRunner& r : races_[i].runners) r.blend.reset(), r.expectedReturn.reset(), r.value = false;
+            races_[i].hasChances = false;
+            races_[i].chancesLine.clear();
+            continue;
+        }
+        const backtest::RaceChances* race = nullptr;
+        if (chances->chances)
+            for (const backtest::RaceChances& candidate : chances->chances->races)
+                if (candidate.race == numbers_[i]) race = &candidate;
+        AddChances(races_[i], race, chances->line);
+    }
+    canvas->update();
 }
 
 bool RaceChart::showRace(int raceNo) {
@@ -298,11 +362,14 @@ void RaceChart::keyPressEvent(QKeyEvent* e) {
 }  // namespace zenk
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QThread>
+#include <filesystem>
 
 namespace zenk {
 
@@ -321,6 +388,11 @@ RaceChartPane::RaceChartPane(QPlainTextEdit* kPane, QListWidget* list, std::func
     connect(list, &QListWidget::currentRowChanged, this, [this] {
         if (chart->isVisible()) reload();
     });
+}
+
+RaceChartPane::~RaceChartPane() {
+    // The thread touches no widget, but its store and lock must be let go of first.
+    if (worker_) worker_->wait();
 }
 
 void RaceChartPane::addTo(QMenu* menu) {
@@ -349,6 +421,7 @@ void RaceChartPane::setShown(bool on) {
 }
 
 void RaceChartPane::reload() {
+    chancesKey_.clear();
     const ZenkFile* entry = selected_();
     ReportReadResult read;
     if (entry) read = ReadReports(*entry);
@@ -358,8 +431,50 @@ void RaceChartPane::reload() {
         return;
     }
     // One meeting's results are a few dozen rows: read as the meeting is chosen.
-    const std::optional<results::MeetingTable> results = ReadChartResults(folder_(), entry->name, read.meeting);
-    chart->setMeeting(read.meeting, results ? &*results : nullptr);
+    const AppFolder app = folder_();
+    const ChartResults results = ReadChartResults(app, entry->name, read.meeting);
+    chart->setMeeting(read.meeting, results.table ? &*results.table : nullptr, results.unreadable);
+    // The chances may take long (a month's first fit predicts every meeting before it):
+    // the chart shows the rest meanwhile. A folder without a store has none to work out.
+    if (!std::filesystem::exists(app.storePath())) return;
+    chancesKey_ = entry->name;
+    const ChartChances pending{chancesKey_, std::nullopt, ChancesPendingLine()};
+    chart->setChances(&pending);
+    startChances();
+}
+
+void RaceChartPane::startChances() {
+    if (worker_) {
+        startAgain_ = true;
+        return;
+    }
+    const std::u16string key = chancesKey_;
+    const AppFolder app = folder_();
+    auto out = std::make_shared<std::optional<ChartChances>>();
+    worker_.reset(QThread::create([app, key, out] { *out = ReadChartChances(app, key); }));
+    connect(worker_.get(), &QThread::finished, this, [this, key, out] {
+        finishChances(key, *out ? &**out : nullptr);
+    });
+    worker_->start();
+}
+
+void RaceChartPane::finishChances(const std::u16string& key, const ChartChances* chances) {
+    if (!worker_) return;
+    worker_->wait();
+    worker_.release()->deleteLater();
+    // Only for the meeting still shown; one chosen meanwhile has its turn now.
+    if (key == chancesKey_) chart->setChances(chances);
+    if (startAgain_) {
+        startAgain_ = false;
+        if (!chancesKey_.empty() && key != chancesKey_) startChances();
+    }
+}
+
+void RaceChartPane::waitForChances() {
+    while (worker_) {
+        worker_->wait();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
 }
 
 int RaceChartPane::HeadingRace(const QString& line) {

@@ -4,7 +4,11 @@
 // picks as bars with their percentages. Its data come from the reports as the report
 // reader gives them. When the folder's store holds the meeting's results, each runner's
 // place stands beside its mark, the winner's row is highlighted, and the W line's ◎ and
-// pairs say whether they hit and what they paid (RaceChartResults.h).
+// pairs say whether they hit and what they paid (RaceChartResults.h). Once the store has
+// predicted the meeting as the backtest does, each runner's 補正勝率 (the blend of the
+// model's and the market's chances) and 期待値 (its expected return on 100 yen) stand beside
+// it, with the race's value pick marked 妙味; they are worked out on a thread of their own,
+// as the first time a month is asked for predicts every earlier meeting with results.
 //
 // Drawn with plain QPainter rather than Qt Charts: the chart is a table of rows with
 // bars and dots on one shared figure axis, which is a few lines of painting, while Qt
@@ -16,6 +20,7 @@
 #include <functional>
 #include <QWidget>
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -26,6 +31,7 @@ namespace zenk {
 namespace results {
 struct MeetingTable;
 }
+struct ChartChances;
 
 // What the chart draws for one runner.
 struct ChartRunner {
@@ -38,7 +44,15 @@ struct ChartRunner {
     std::array<bool, 5> dirt{};
     QString finish;                          // with results: "1着", "取消", "除外", "中止"
     bool winner = false;                     // first, tied or not
+    // The blended chance (0..1) and the expected return on 100 yen; none without a fit for
+    // the meeting's month or without odds. `value`: the race's value pick.
+    std::optional<double> blend, expectedReturn;
+    bool value = false;
 };
+
+// A runner's chance columns as drawn: "12.3%", "168.8"; empty for none.
+QString BlendText(const ChartRunner& r);
+QString ExpectedReturnText(const ChartRunner& r);
 
 struct ChartPick {
     QString label;                           // "12" or "1-12"
@@ -56,6 +70,11 @@ struct ChartRace {
     // drawn (a meeting without results looks as it does without a store).
     bool hasResults = false;
     QString resultLine;                      // "成績  1着 3  2着 7  3着 1", "成績なし"
+    // The meeting's chances were asked for: the 補正勝率 and 期待値 columns are drawn (empty
+    // where there is none), and the line says the fit, why there is none, or that they are
+    // still being worked out.
+    bool hasChances = false;
+    QString chancesLine;                     // "補正: 2025-07 の当てはめ α ...", "補正: なし (...)"
 };
 
 ChartRace MakeChartRace(const ReportRace& race);
@@ -68,7 +87,11 @@ public:
     QRect legendRect() const { return legendRect_; }
     // Where the last painting put the row of runner i (0-based); empty when not drawn.
     QRect rowRect(int i) const { return i >= 0 && i < int(rowRects_.size()) ? rowRects_[size_t(i)] : QRect(); }
+    // Where the last painting put the chance columns (補正勝率, 期待値, 妙味) across the
+    // rows; empty when it drew none.
+    QRect chanceColumns() const { return chanceColumns_; }
     static const QColor kWinnerRow;
+    static const QColor kValueMark;          // 妙味, in ◎'s colour
 
 protected:
     void paintEvent(QPaintEvent*) override;
@@ -79,6 +102,7 @@ private:
     const ChartRace* race_ = nullptr;
     QRect legendRect_;
     std::vector<QRect> rowRects_;
+    QRect chanceColumns_;
 };
 
 class RaceChart : public QWidget {
@@ -86,8 +110,14 @@ public:
     explicit RaceChart(QWidget* parent);
 
     // The meeting to chart; an empty meeting shows nothing. With `results`, the stored
-    // results of the meeting beside the picks (ReadChartResults).
-    void setMeeting(const ReportMeeting& meeting, const results::MeetingTable* results = nullptr);
+    // results of the meeting beside the picks (ReadChartResults); `unreadable`, the line
+    // under each race that says why the store gave none.
+    void setMeeting(const ReportMeeting& meeting, const results::MeetingTable* results = nullptr,
+                    const QString& unreadable = {});
+    // The chances of the meeting shown beside its runners (AddChances), the race shown
+    // kept; null takes them away. A new meeting comes without any.
+    void setChances(const ChartChances* chances);
+    const ChartChances* chances() const { return chances_.get(); }
     // Shows the race with this number; false when the meeting has no such race.
     bool showRace(int raceNo);
     int currentRace() const;                 // race number, 0 when none
@@ -103,11 +133,13 @@ private:
     void select(int index);
     std::vector<ChartRace> races_;
     std::vector<int> numbers_;
+    std::shared_ptr<const ChartChances> chances_;
 };
 
 }  // namespace zenk
 
 class QAction;
+class QThread;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
@@ -122,6 +154,7 @@ class RaceChartPane : public QObject {
 public:
     RaceChartPane(QPlainTextEdit* kPane, QListWidget* list, std::function<const ZenkFile*()> selected,
                   std::function<AppFolder()> folder);
+    ~RaceChartPane() override;   // waits for the chances being worked out
 
     // Adds the checkable item that shows and hides the chart.
     void addTo(QMenu* menu);
@@ -129,6 +162,8 @@ public:
     // The race number of a K report heading line as the report reader reads it, or 0 for
     // any other line.
     static int HeadingRace(const QString& line);
+    // Waits until the chances of the meeting shown are worked out and drawn.
+    void waitForChances();
 
     RaceChart* chart = nullptr;
     QAction* mnuRaceChart = nullptr;
@@ -138,12 +173,19 @@ protected:
 
 private:
     void reload();
+    // Works out the chances of `chancesKey_` on a thread of its own; one at a time, as
+    // each holds the folder's run lock. A meeting chosen meanwhile is started after it.
+    void startChances();
+    void finishChances(const std::u16string& key, const ChartChances* chances);
     QPlainTextEdit* kPane_;
     // The pane's viewport, kept: events also come while the pane is being destroyed, when
     // it can no longer be asked for it.
     QWidget* kViewport_;
     std::function<const ZenkFile*()> selected_;
     std::function<AppFolder()> folder_;
+    std::unique_ptr<QThread> worker_;
+    std::u16string chancesKey_;              // the meeting whose chances the chart wants; empty: none
+    bool startAgain_ = false;
 };
 
 }  // namespace zenk

@@ -5,7 +5,11 @@
 #include <exception>
 #include <filesystem>
 
+#include "backtest/output.h"
 #include "folder/meetings.h"
+#include "folder/runlock.h"
+#include "predict/runstate.h"
+#include "predict/workers.h"
 #include "results/raceresult.h"
 #include "store/store.h"
 #include "text/sjis.h"
@@ -41,6 +45,11 @@ QString PlaceText(const results::Runner& r) {
     }
 }
 
+// Why the store gave nothing: its own message names the file and what to do.
+QString UnreadableLine(const std::exception& e) {
+    return QStringLiteral("成績を読めません: ") + QString::fromUtf8(e.what());
+}
+
 QString Yen(long yen) { return QLocale(QLocale::English).toString(qlonglong(yen)) + QStringLiteral("円"); }
 
 QString Horses(const std::vector<int>& horses) {
@@ -63,25 +72,25 @@ void SetOutcome(ChartPick& pick, bool refunded, bool won, const std::optional<lo
 
 }  // namespace
 
-std::optional<results::MeetingTable> ReadChartResults(const AppFolder& app, const std::u16string& key,
-                                                      const ReportMeeting& report) {
-    if (!IsValidArchiveKey(key)) return std::nullopt;
+ChartResults ReadChartResults(const AppFolder& app, const std::u16string& key, const ReportMeeting& report) {
+    if (!IsValidArchiveKey(key)) return {};
     try {
         // Opening would make a store where there is none.
-        if (!std::filesystem::exists(app.storePath())) return std::nullopt;
+        if (!std::filesystem::exists(app.storePath())) return {};
         Store store(app.storePath());
         const std::string archiveKey = ToUtf8(key);
         const std::optional<MeetingId> meeting = results::FindStoredMeeting(store, archiveKey);
-        if (!meeting) return std::nullopt;
+        if (!meeting) return {};
         results::MeetingTable table =
             results::BuildMeetingTable(archiveKey, results::MeetingResults(store, *meeting), &report);
         const bool any = std::any_of(table.rows.begin(), table.rows.end(),
                                      [](const results::ResultRow& r) { return r.hasResults(); });
-        if (!any) return std::nullopt;
-        return table;
-    } catch (const std::exception&) {
-        // Busy, locked, newer, damaged: a selection never stops on the store.
-        return std::nullopt;
+        if (!any) return {};
+        return {std::move(table), {}};
+    } catch (const std::exception& e) {
+        // Busy, locked, newer, damaged: a selection never stops on the store, and the chart
+        // says why it has no results.
+        return {std::nullopt, UnreadableLine(e)};
     }
 }
 
@@ -113,6 +122,59 @@ void AddResults(ChartRace& chart, const results::ResultRow* row) {
         const results::RaceScore s = results::Score(race, {0, {picks.pairs[i]}});
         SetOutcome(chart.pairs[i], race.isVoid() || Scratched(race, a) || Scratched(race, b), s.pairsWon,
                    s.pairPayouts);
+    }
+}
+
+QString ChancesPendingLine() { return QStringLiteral("補正: 計算しています…"); }
+
+std::optional<ChartChances> ReadChartChances(const AppFolder& app, const std::u16string& key) {
+    if (!IsValidArchiveKey(key)) return std::nullopt;
+    ChartChances out;
+    out.key = key;
+    try {
+        // Opening would make a store where there is none.
+        if (!std::filesystem::exists(app.storePath())) return std::nullopt;
+        // Held as zenk-cli chances holds it: the predictions and fits it keeps are written.
+        RunLock lock = app.lock(std::chrono::milliseconds(3000));
+        if (!lock.held()) {
+            out.line = QStringLiteral("補正: 別の予想か取り込みが実行中のため計算できません");
+            return out;
+        }
+        Store store(app.storePath());
+        const std::optional<MeetingId> meeting = results::FindStoredMeeting(store, ToUtf8(key));
+        if (!meeting) return std::nullopt;
+        backtest::BacktestOptions options;
+        options.threads = int(std::min<size_t>(UsableProcessors(), 256));
+        backtest::MeetingChances chances = backtest::ChancesOf(app.path(), store, *meeting, options);
+        if (!chances.error.empty()) {
+            out.line = QStringLiteral("補正: 予想できません: ") + QString::fromStdU16String(chances.error);
+            return out;
+        }
+        out.line = QString::fromStdString(backtest::FitText(chances.fit));
+        out.chances = std::move(chances);
+        return out;
+    } catch (const std::exception& e) {
+        // Busy, locked, newer, damaged: as for the results, a selection never stops on the
+        // store, and the line says why there are no chances.
+        out.line = QStringLiteral("補正: ") + UnreadableLine(e);
+        return out;
+    }
+}
+
+void AddChances(ChartRace& chart, const backtest::RaceChances* race, const QString& line) {
+    chart.hasChances = true;
+    chart.chancesLine = line;
+    for (ChartRunner& runner : chart.runners) {
+        runner.blend.reset();
+        runner.expectedReturn.reset();
+        runner.value = false;
+        if (!race) continue;
+        for (const backtest::RunnerChance& c : race->runners) {
+            if (c.horse != runner.horse) continue;
+            runner.blend = c.blend;
+            runner.expectedReturn = c.expectedReturn;
+            runner.value = c.value;
+        }
     }
 }
 

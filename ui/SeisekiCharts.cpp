@@ -176,8 +176,9 @@ CalibrationChart::CalibrationChart(QWidget* parent) : SeisekiChart(parent) {
     setObjectName(QStringLiteral("chtCalibration"));
 }
 
-void CalibrationChart::setBuckets(std::vector<backtest::Bucket> buckets) {
+void CalibrationChart::setBuckets(std::vector<backtest::Bucket> buckets, std::vector<backtest::Bucket> blend) {
     buckets_ = std::move(buckets);
+    blend_ = std::move(blend);
     update();
 }
 
@@ -203,29 +204,53 @@ void CalibrationChart::paint(QPainter& p, const QRectF& area) const {
     p.setPen(QPen(kDiagonalColour, 2));
     p.drawLine(QPointF(x(0), y(0)), QPointF(x(1), y(1)));
 
+    // One scale of point sizes for both series, so that their counts compare.
     long most = 0;
-    for (const backtest::Bucket& b : buckets_) most = std::max(most, b.count);
+    for (const auto* series : {&buckets_, &blend_})
+        for (const backtest::Bucket& b : *series) most = std::max(most, b.count);
     if (most == 0) {
         p.restore();
         return;
     }
+    const bool blended = std::any_of(blend_.begin(), blend_.end(), [](const backtest::Bucket& b) { return b.count > 0; });
     p.setRenderHint(QPainter::Antialiasing);
     p.setFont(ChartFont(p, kTextPixels - 1));
-    for (const backtest::Bucket& b : buckets_) {
-        const std::optional<double> observed = b.observed();
-        if (!observed) continue;
-        // The area of a point grows with its count.
-        const double radius = 3 + 8 * std::sqrt(double(b.count) / double(most));
-        const QPointF at(x((b.from + b.to) / 2), y(*observed));
-        QColor fill = kPointColour;
+    // The blend's counts to the left of its points, the model's to the right.
+    auto points = [&](const std::vector<backtest::Bucket>& series, const QColor& colour, bool countsLeft) {
+        for (const backtest::Bucket& b : series) {
+            const std::optional<double> observed = b.observed();
+            if (!observed) continue;
+            // The area of a point grows with its count.
+            const double radius = 3 + 8 * std::sqrt(double(b.count) / double(most));
+            const QPointF at(x((b.from + b.to) / 2), y(*observed));
+            QColor fill = colour;
+            fill.setAlpha(160);
+            p.setPen(QPen(colour, 1));
+            p.setBrush(fill);
+            p.drawEllipse(at, radius, radius);
+            p.setPen(Qt::black);
+            const QRectF label = countsLeft ? QRectF(at.x() - radius - 62, at.y() - 16, 60, 14)
+                                            : QRectF(at.x() + radius + 2, at.y() - 16, 60, 14);
+            p.drawText(label, (countsLeft ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, QString::number(b.count));
+        }
+    };
+    points(buckets_, kPointColour, false);
+    points(blend_, kBlendColour, true);
+
+    // The legend, top left inside the plot.
+    p.setFont(ChartFont(p, kTextPixels));
+    auto legend = [&](double top, const QColor& colour, const QString& label) {
+        const QPointF at(plot.left() + 14, plot.top() + top);
+        QColor fill = colour;
         fill.setAlpha(160);
-        p.setPen(QPen(kPointColour, 1));
+        p.setPen(QPen(colour, 1));
         p.setBrush(fill);
-        p.drawEllipse(at, radius, radius);
+        p.drawEllipse(at, 5, 5);
         p.setPen(Qt::black);
-        p.drawText(QRectF(at.x() + radius + 2, at.y() - 16, 60, 14), Qt::AlignLeft | Qt::AlignVCenter,
-                   QString::number(b.count));
-    }
+        p.drawText(QRectF(at.x() + 10, at.y() - 8, 220, 16), Qt::AlignLeft | Qt::AlignVCenter, label);
+    };
+    legend(12, kPointColour, QStringLiteral("予想勝率"));
+    legend(30, kBlendColour, blended ? QStringLiteral("補正勝率") : QStringLiteral("補正勝率（当てはめなし）"));
     p.restore();
 }
 

@@ -65,15 +65,18 @@ private:
 class CalibrationChart : public SeisekiChart {
 public:
     explicit CalibrationChart(QWidget* parent);
-    void setBuckets(std::vector<backtest::Bucket> buckets);
+    // The model's win shares and, beside them, the blended chances (none without a fit).
+    void setBuckets(std::vector<backtest::Bucket> buckets, std::vector<backtest::Bucket> blend = {});
     const std::vector<backtest::Bucket>& buckets() const { return buckets_; }
+    const std::vector<backtest::Bucket>& blendBuckets() const { return blend_; }
     void paint(QPainter& p, const QRectF& area) const override;
 
     static inline const QColor kDiagonalColour{0x30, 0xa0, 0x30};
     static inline const QColor kPointColour{0x20, 0x50, 0xc0};
+    static inline const QColor kBlendColour{0xd5, 0x5e, 0x00};
 
 private:
-    std::vector<backtest::Bucket> buckets_;
+    std::vector<backtest::Bucket> buckets_, blend_;
 };
 
 }  // namespace zenk

@@ -129,9 +129,14 @@ frmSeiseki::frmSeiseki(QWidget* parent, Dialogs& dialogs, const AppFolder& folde
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
 
-    tblTotals = new QTableWidget(RowCount, 2, this);
+    tblTotals = new QTableWidget(RowCount, ColumnCount, this);
     tblTotals->setObjectName(QStringLiteral("tblTotals"));
-    tblTotals->setHorizontalHeaderLabels({QStringLiteral("予想（◎・W）"), QStringLiteral("1番人気")});
+    tblTotals->setHorizontalHeaderLabels({QStringLiteral("予想（◎・W）"), QStringLiteral("1番人気"), QStringLiteral("市場"),
+                                          QStringLiteral("補正・妙味馬")});
+    tblTotals->horizontalHeaderItem(Market)->setToolTip(QStringLiteral("単勝オッズから見た勝率 (1/オッズの比)"));
+    tblTotals->horizontalHeaderItem(Blend)->setToolTip(
+        QStringLiteral("補正勝率 (予想と市場を過去のレースで合わせた勝率) の較正と、期待値の最も高い馬 (妙味馬) の単勝: "
+                       "レース数は妙味馬を買ったレースの数"));
     tblTotals->setVerticalHeaderLabels({QStringLiteral("レース数"), QStringLiteral("単勝的中率"),
                                         QStringLiteral("3着内率"), QStringLiteral("馬連的中率（第1組）"),
                                         QStringLiteral("馬連的中率（6組のいずれか）"), QStringLiteral("単勝回収率"),
@@ -140,9 +145,9 @@ frmSeiseki::frmSeiseki(QWidget* parent, Dialogs& dialogs, const AppFolder& folde
     tblTotals->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tblTotals->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     tblTotals->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    tblTotals->setMinimumWidth(380);
+    tblTotals->setMinimumWidth(480);
     for (int r = 0; r < RowCount; ++r)
-        for (int c = 0; c < 2; ++c) {
+        for (int c = 0; c < ColumnCount; ++c) {
             auto* item = new QTableWidgetItem;
             item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             tblTotals->setItem(r, c, item);
@@ -353,6 +358,19 @@ void frmSeiseki::showRun(const backtest::BacktestRun& run, const std::vector<Mee
     set(Brier, 1, std::nullopt, {});
     set(LogLoss, 0, t.runners ? std::optional(t.logLoss) : std::nullopt, QString::number(t.logLoss, 'f', 4));
     set(LogLoss, 1, std::nullopt, {});
+    // The market's and the blend's figures, each only where the engine has one: no odds, no
+    // fit or no value bet leaves them out rather than 0.
+    auto fixed = [](const std::optional<double>& v, int digits) { return v ? QString::number(*v, 'f', digits) : QString(); };
+    for (int row = 0; row < RowCount; ++row) {
+        set(TotalsRow(row), Market, std::nullopt, {});
+        set(TotalsRow(row), Blend, std::nullopt, {});
+    }
+    set(LogLoss, Market, t.marketLogLoss, fixed(t.marketLogLoss, 4));
+    set(LogLoss, Blend, t.blendLogLoss, fixed(t.blendLogLoss, 4));
+    set(Brier, Blend, t.blendBrier, fixed(t.blendBrier, 4));
+    set(Races, Blend, double(t.valueBets), QString::number(t.valueBets));
+    set(WinRate, Blend, t.valueWinRate, t.valueWinRate ? Percent(*t.valueWinRate) : QString());
+    set(WinReturn, Blend, t.valueReturn, t.valueReturn ? Yen(*t.valueReturn) : QString());
 
     txtSummary->setPlainText(QString::fromUtf8(backtest::Summary(run)));
     std::map<std::string, std::string> dateOfKey;
@@ -361,7 +379,7 @@ void frmSeiseki::showRun(const backtest::BacktestRun& run, const std::vector<Mee
         auto it = dateOfKey.find(key);
         return it == dateOfKey.end() ? QDate() : DateOf(it->second);
     }));
-    chtCalibration->setBuckets(t.buckets);
+    chtCalibration->setBuckets(t.buckets, t.blendBuckets);
     showBreakdown();
     lblStatus->setText(run.meetings ? QStringLiteral("%1 開催、%2 レースを集計しました。").arg(run.meetings).arg(t.races)
                                     : QStringLiteral("この期間と競馬場には結果のある開催がありません。"));

@@ -1,7 +1,8 @@
 // ﾌｧｲﾙ → 成績...: the backtest of a period and racecourses run from the window. It predicts
 // the stored meetings that have results (or reads their kept predictions) as zenk-cli
 // backtest does, under the folder's run lock, and shows the totals beside the market
-// favourite's, the cumulative return day by day and the calibration of the win shares.
+// favourite's and the market's and blended chances' (with the value picks), the cumulative
+// return day by day and the calibration of the win shares and of the blend.
 // 内訳 shows the totals by racecourse, surface, distance band or class instead.
 // The tables export as CSV (the race rows in the command line's columns), the charts as
 // PNG or PDF.
@@ -45,6 +46,10 @@ public:
 
     // The rows of the totals table, top to bottom; column 0 the pick, column 1 the favourite.
     enum TotalsRow { Races, WinRate, Top3Rate, PairRate, PairsRate, WinReturn, PairsReturn, Brier, LogLoss, RowCount };
+    // Beside them the market's chances (their log loss) and the blend's: its Brier score and
+    // log loss, and its value picks as a win bet (races bet on, win rate, return). "—"
+    // where the engine has no figure.
+    enum TotalsColumn { Pick, Favourite, Market, Blend, ColumnCount };
 
     // The breakdown chosen in 内訳; none for なし.
     std::optional<backtest::BreakdownBy> breakdown() const;

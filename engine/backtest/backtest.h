@@ -89,13 +89,6 @@ Totals TotalsOf(const std::vector<const RaceRow*>& rows);
 // The row of one race; result null when none is stored.
 RaceRow ScoreRace(const std::string& key, const RacePicks& picks, const results::RaceResult* result);
 
-// A month's fit: on every race with results and odds before the month's first day.
-struct MonthFit {
-    std::string month;              // yyyymm
-    long races = 0;                 // races it could be fitted on (fewer than kMinFitRaces: no fit)
-    std::optional<BlendFit> fit;
-};
-
 // Expected returns are worth a bet from this (per 100 yen) on.
 inline constexpr double kDefaultValueThreshold = 100;
 

@@ -34,6 +34,13 @@ struct BlendFit {
     double alphaAlone = 0;     // α of the model alone, for races without odds
 };
 
+// A month's fit: on every race with results and odds before the month's first day.
+struct MonthFit {
+    std::string month;              // yyyymm
+    long races = 0;                 // races it could be fitted on (fewer than kMinFitRaces: no fit)
+    std::optional<BlendFit> fit;
+};
+
 // The market's chances from the starters' win odds: (1/odds)/Σ(1/odds). Runners whose odds
 // are 0 (none, or scratched) get 0 and are left out of the sum; empty when no runner has odds.
 std::vector<double> MarketChances(const std::vector<double>& odds);

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "backtest/backtest.h"
+#include "backtest/blend.h"
 #include "backtest/prediction.h"
 #include "store/sqlite.h"
 #include "store/store.h"

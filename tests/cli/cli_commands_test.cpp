@@ -24,7 +24,8 @@ extern char** environ;
 
 namespace {
 
-const std::vector<std::string> kCommands = {"predict", "list", "show", "export", "add", "import", "fetch", "results", "bench", "backtest"};
+const std::vector<std::string> kCommands = {"predict", "list", "show", "export", "add", "import", "fetch", "results", "bench", "backtest",
+                                           "chances"};
 
 // A temporary folder with an empty home in it: zenk-cli runs with that home and no XDG
 // folders, so that whatever it would make for the user lands there and shows.

@@ -1,6 +1,6 @@
 // The race chart and the coloured marks of the K pane, on a meeting the engine predicted
-// from the sample data; and the results beside the chart, from generated meetings imported
-// into the folder's store.
+// from the sample data; and the results and chances beside the chart, from generated
+// meetings imported into the folder's store.
 #include <QClipboard>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -12,11 +12,16 @@
 
 #include "MarkColours.h"
 #include "RaceChart.h"
+#include "RaceChartResults.h"
+#include "backtest/output.h"
 #include "frmZenk.h"
 #include "jrdb/importer.h"
 #include "predict/run.h"
 #include "gui_test_base.h"
 #include "store/sqlite.h"
+#include "store/store.h"
+#include "results/meetingtable.h"
+#include <cmath>
 
 using namespace zenk;
 using namespace zenk::testing;
@@ -114,12 +119,45 @@ void ImportAndPredict(const AppFolderFixture& app) {
     }
 }
 
-// Shows the meeting of this list row in the chart, on race `raceNo`.
+// Shows the meeting of this list row in the chart, on race `raceNo`, once its chances are in.
 const ChartRace* ShowMeeting(frmZenk& form, int row, int raceNo) {
     form.lstFiles->setCurrentRow(row);
     form.raceChart->setShown(false);
     form.raceChart->setShown(true);
+    form.raceChart->waitForChances();
     return form.raceChart->chart->showRace(raceNo) ? form.raceChart->chart->chartRace() : nullptr;
+}
+
+// Sixty generated days (2025-01-04 on, three meetings a day) imported into the folder's
+// store, with the reports of two of its meetings: 2502016 (1 February at 中山: 2025-01's races
+// only, too few for a fit) and 2507277 (27 July at 中京: fitted on the races before July).
+void ImportSyntheticDays(const AppFolderFixture& app) {
+    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
+        QVERIFY(QFile::copy(QStringLiteral(ZENK_SAMPLE "/") + QLatin1String(table), app.file(QLatin1String(table))));
+    QTemporaryDir packs;
+    QVERIFY(packs.isValid());
+    QProcess gen;
+    gen.start(QStringLiteral(ZENK_PYTHON), {QStringLiteral(ZENK_JRDBGEN), QStringLiteral("--synthetic-days"),
+                                           QStringLiteral("60"), QStringLiteral("--seed"), QStringLiteral("7"),
+                                           QStringLiteral("--out"), packs.path()});
+    QVERIFY(gen.waitForFinished(120000));
+    QVERIFY2(gen.exitCode() == 0, gen.readAllStandardError().constData());
+    std::vector<std::string> paths;
+    for (const QString& name : QDir(packs.path()).entryList(QDir::Files, QDir::Name))
+        paths.push_back(QDir(packs.path()).filePath(name).toStdString());
+    jrdb::ImportListener quiet;
+    QVERIFY(jrdb::ImportJrdb(AppFolder(app.folder()), paths, {}, quiet).errors.empty());
+    for (const char16_t* key : {u"2502016", u"2507277"}) {
+        RunState state;
+        SilentHost host;
+        QCOMPARE(RunPrediction(state, app.path().toStdString(), key, host, {}, {}).outcome, RunOutcome::Done);
+    }
+}
+
+int RowOf(const frmZenk& form, const QString& key) {
+    for (int i = 0; i < form.lstFiles->count(); ++i)
+        if (form.lstFiles->item(i)->text().startsWith(key)) return i;
+    return -1;
 }
 
 int PixelsOf(const QImage& image, const QRect& area, const QColor& colour) {
@@ -143,6 +181,7 @@ private slots:
     void marksInColourKeepThePlainText();
     void resultsStandBesideTheMarks();
     void storeThatCannotBeReadShowsNoResults();
+    void chancesStandBesideTheRunners();
 };
 
 // Every number the chart draws for race 11 stands in the K report's block of race 11.
@@ -445,14 +484,18 @@ void tst_RaceChart::resultsStandBesideTheMarks() {
     const QImage shown = w.form.raceChart->chart->canvas->grab().toImage();
     ReportReadResult read = ReadReports(*w.form.SelectedMeeting());
     QVERIFY(read.ok());
+    QVERIFY(w.form.raceChart->chart->chances());
+    const ChartChances chances = *w.form.raceChart->chart->chances();
     w.form.raceChart->chart->setMeeting(read.meeting);
+    w.form.raceChart->chart->setChances(&chances);
     QCOMPARE(w.form.raceChart->chart->canvas->grab().toImage(), shown);
     QVERIFY(d.messages.empty());
 #endif
 }
 
-// A store the window cannot read now, or at all, gives a chart without results and no
-// message; one in the middle of an import's write still gives the results committed.
+// A store the window cannot read now, or at all, gives a chart without results that says
+// why under each race, and no message box; one in the middle of an import's write still
+// gives the results committed.
 void tst_RaceChart::storeThatCannotBeReadShowsNoResults() {
 #ifndef ZENK_JRDBGEN
     QSKIP("needs Python for the JRDB generator");
@@ -463,6 +506,8 @@ void tst_RaceChart::storeThatCannotBeReadShowsNoResults() {
     const std::string db = AppFolder(app.folder()).storePath();
     RecordingDialogs d;
     Window w(app, d);
+    // The chances worked out and kept first: below, they are only read.
+    QVERIFY(ShowMeeting(w.form, 0, 1));
     {
         // An import holding the write lock with a file's records half written.
         Connection writer(db);
@@ -475,28 +520,136 @@ void tst_RaceChart::storeThatCannotBeReadShowsNoResults() {
     struct Case {
         const char* what;
         std::function<void()> spoil;
+        const char* says;   // in the line under the race: why there are no results; null: no line
     };
     const std::vector<Case> cases{
-        {"made by a newer zenk", [&] { Connection(db).exec("PRAGMA user_version = 99"); }},
+        {"made by a newer zenk", [&] { Connection(db).exec("PRAGMA user_version = 99"); }, "新しい形式です"},
         {"not a database",
          [&] {
              for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(QString::fromStdString(db + suffix));
              QFile f(QString::fromStdString(db));
              QVERIFY(f.open(QIODevice::WriteOnly));
              f.write(QByteArray(8192, 'x'));
-         }},
-        {"gone", [&] { QVERIFY(QFile::remove(QString::fromStdString(db))); }},
+         },
+         "ファイルが壊れています"},
+        {"gone", [&] { QVERIFY(QFile::remove(QString::fromStdString(db))); }, nullptr},
     };
     for (const Case& c : cases) {
         c.spoil();
         const ChartRace* race = ShowMeeting(w.form, 0, 1);
         QVERIFY2(race, c.what);
-        QVERIFY2(!race->hasResults && race->resultLine.isEmpty(), c.what);
+        QVERIFY2(!race->hasResults, c.what);
+        if (c.says) {
+            QVERIFY2(race->resultLine.startsWith(QStringLiteral("成績を読めません: ")), qPrintable(race->resultLine));
+            QVERIFY2(race->resultLine.contains(QString::fromUtf8(c.says)), qPrintable(race->resultLine));
+            QVERIFY2(race->resultLine.contains(QString::fromStdString(db)), qPrintable(race->resultLine));
+        } else {
+            QVERIFY2(race->resultLine.isEmpty(), c.what);
+        }
         QVERIFY2(race->win.front().outcome.isEmpty(), c.what);
         QVERIFY2(d.messages.empty(), c.what);
     }
     // Reading never makes a store.
     QVERIFY(!QFile::exists(QString::fromStdString(db)));
+#endif
+}
+
+// Each runner's 補正勝率 and 期待値 are the blend of its model and market chances by its
+// month's fit, and the race's best expected return of 100 or more is marked 妙味. A month
+// with too few races before it has empty columns and says how many it needs.
+void tst_RaceChart::chancesStandBesideTheRunners() {
+#ifndef ZENK_JRDBGEN
+    QSKIP("needs Python for the JRDB generator");
+#else
+    AppFolderFixture app;
+    ImportSyntheticDays(app);
+    if (QTest::currentTestFailed()) return;
+    RecordingDialogs d;
+    Window w(app, d);
+    RaceChartPane* pane = w.form.raceChart;
+
+    // Worked out off the window's thread: meanwhile the chart says so.
+    w.form.lstFiles->setCurrentRow(RowOf(w.form, QStringLiteral("2507277")));
+    pane->setShown(true);
+    QVERIFY(pane->chart->chartRace());
+    QCOMPARE(pane->chart->chartRace()->chancesLine, ChancesPendingLine());
+    pane->waitForChances();
+
+    // The engine's chances of the same meeting (read from what the chart's run kept).
+    Store store(AppFolder(app.folder()).storePath());
+    const std::optional<MeetingId> july = results::FindStoredMeeting(store, "2507277");
+    QVERIFY(july);
+    const backtest::MeetingChances engine = backtest::ChancesOf(app.folder(), store, *july, {});
+    QVERIFY(engine.error.empty());
+    QVERIFY(engine.fit.fit);
+    const backtest::BlendFit& fit = *engine.fit.fit;
+    int values = 0;
+    for (const backtest::RaceChances& race : engine.races) {
+        const ChartRace* chart = pane->chart->showRace(race.race) ? pane->chart->chartRace() : nullptr;
+        QVERIFY(chart);
+        QVERIFY(chart->hasChances);
+        QCOMPARE(chart->chancesLine, QString::fromStdString(backtest::FitText(engine.fit)));
+        QVERIFY(chart->chancesLine.startsWith(QStringLiteral("補正: 2025-07 の当てはめ")));
+        // The blend worked out here from the model, the odds and the fit's α and β.
+        double sum = 0, inverse = 0;
+        for (const backtest::RunnerChance& r : race.runners)
+            if (r.odds) inverse += 1 / *r.odds;
+        std::map<int, double> weight;
+        for (const backtest::RunnerChance& r : race.runners)
+            if (r.odds && race.status == backtest::RaceStatus::Predicted)
+                sum += weight[r.horse] = std::exp(fit.alpha * std::log(std::max(r.model, backtest::kModelFloor)) +
+                                                  fit.beta * std::log((1 / *r.odds) / inverse));
+        int best = 0;
+        double bestReturn = 0;
+        for (const backtest::RunnerChance& r : race.runners)
+            if (weight.count(r.horse) && 100 * weight[r.horse] / sum * *r.odds > bestReturn)
+                best = r.horse, bestReturn = 100 * weight[r.horse] / sum * *r.odds;
+        if (bestReturn < 100) best = 0;
+        values += best != 0;
+        const QImage image = pane->chart->canvas->grab().toImage();
+        const QRect columns = pane->chart->canvas->chanceColumns();
+        QVERIFY(!columns.isEmpty());
+        if (best && qEnvironmentVariableIsSet("ZENK_CHANCES_SHOT")) image.save(qEnvironmentVariable("ZENK_CHANCES_SHOT"));
+        QCOMPARE(int(chart->runners.size()), int(race.runners.size()));
+        for (int i = 0; i < int(chart->runners.size()); ++i) {
+            const ChartRunner& r = chart->runners[size_t(i)];
+            const QString what = QStringLiteral("race %1 horse %2").arg(race.race).arg(r.horse);
+            if (!weight.count(r.horse)) {
+                QVERIFY2(BlendText(r).isEmpty() && ExpectedReturnText(r).isEmpty() && !r.value, qPrintable(what));
+                continue;
+            }
+            const backtest::RunnerChance& e = race.runners[size_t(i)];
+            QCOMPARE(e.horse, r.horse);
+            const double blend = weight[r.horse] / sum;
+            QVERIFY2(std::abs(BlendText(r).chopped(1).toDouble() - 100 * blend) <= 0.05 + 1e-9,
+                     qPrintable(what + u' ' + BlendText(r)));
+            QVERIFY2(std::abs(ExpectedReturnText(r).toDouble() - 100 * blend * *e.odds) <= 0.05 + 1e-9,
+                     qPrintable(what + u' ' + ExpectedReturnText(r)));
+            QCOMPARE(BlendText(r), QString::number(*e.blend * 100, 'f', 1) + u'%');
+            QCOMPARE(ExpectedReturnText(r), QString::number(*e.expectedReturn, 'f', 1));
+            QCOMPARE(r.value, r.horse == best);
+            // 妙味 drawn in its colour in the value pick's row alone.
+            const int marked = PixelsOf(image, pane->chart->canvas->rowRect(i) & columns, RaceChartCanvas::kValueMark);
+            QVERIFY2(r.value ? marked > 4 : marked == 0, qPrintable(what + QStringLiteral(": %1").arg(marked)));
+        }
+    }
+    QVERIFY(values > 0);
+
+    // February: fitted on January's races alone, too few; the columns are there, empty.
+    const std::optional<MeetingId> february = results::FindStoredMeeting(store, "2502016");
+    QVERIFY(february);
+    const backtest::MeetingChances none = backtest::ChancesOf(app.folder(), store, *february, {});
+    QVERIFY(!none.fit.fit);
+    QVERIFY(none.fit.races > 100 && none.fit.races < backtest::kMinFitRaces);
+    const ChartRace* race = ShowMeeting(w.form, RowOf(w.form, QStringLiteral("2502016")), 1);
+    QVERIFY(race);
+    QVERIFY(race->hasChances);
+    QCOMPARE(race->chancesLine,
+             QStringLiteral("補正: なし (2025-02 より前の結果とオッズのあるレース %1、必要 500)").arg(none.fit.races));
+    for (const ChartRunner& r : race->runners) QVERIFY(BlendText(r).isEmpty() && ExpectedReturnText(r).isEmpty() && !r.value);
+    pane->chart->canvas->grab();
+    QVERIFY(!pane->chart->canvas->chanceColumns().isEmpty());
+    QVERIFY(d.messages.empty());
 #endif
 }
 

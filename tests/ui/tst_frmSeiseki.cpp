@@ -88,6 +88,55 @@ int DiagonalPoints(const QImage& image, const QRect& area) {
     return found;
 }
 
+// `days` generated meeting days (seed 7) imported into the folder's store.
+void ImportSyntheticDays(const AppFolderFixture& app, int days) {
+    QTemporaryDir packs;
+    QVERIFY(packs.isValid());
+    QProcess gen;
+    gen.start(QStringLiteral(ZENK_PYTHON), {QStringLiteral(ZENK_JRDBGEN), QStringLiteral("--synthetic-days"),
+                                           QString::number(days), QStringLiteral("--seed"), QStringLiteral("7"),
+                                           QStringLiteral("--out"), packs.path()});
+    QVERIFY(gen.waitForFinished(120000));
+    QCOMPARE(gen.exitCode(), 0);
+    // The sample's tables, as a folder in use has them: the standard times of courses
+    // that a few generated days cannot give come from them.
+    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
+        QVERIFY(QFile::copy(QStringLiteral(ZENK_SAMPLE "/") + QLatin1String(table), app.file(QLatin1String(table))));
+    std::vector<std::string> files;
+    for (const QString& name : QDir(packs.path()).entryList(QDir::Files, QDir::Name))
+        files.push_back(QDir(packs.path()).filePath(name).toStdString());
+    jrdb::ImportListener quiet;
+    const jrdb::ImportSummary summary = jrdb::ImportJrdb(AppFolder(app.folder()), files, {}, quiet);
+    QVERIFY(summary.errors.empty());
+}
+
+// The market's and the blend's cells against the engine's totals: each figure where the
+// engine has one, "—" and no value where it has none.
+void CheckChanceColumns(const frmSeiseki& form, const backtest::Totals& t) {
+    struct Cell { int row, column; std::optional<double> value; QString text; };
+    auto fixed = [](const std::optional<double>& v) { return v ? QString::number(*v, 'f', 4) : QString(); };
+    auto pct = [](const std::optional<double>& v) { return v ? QString::number(*v * 100, 'f', 1) + u'%' : QString(); };
+    auto yen = [](const std::optional<double>& v) { return v ? QString::number(*v, 'f', 1) + u'%' : QString(); };
+    const std::vector<Cell> cells{
+        {frmSeiseki::LogLoss, frmSeiseki::Market, t.marketLogLoss, fixed(t.marketLogLoss)},
+        {frmSeiseki::LogLoss, frmSeiseki::Blend, t.blendLogLoss, fixed(t.blendLogLoss)},
+        {frmSeiseki::Brier, frmSeiseki::Blend, t.blendBrier, fixed(t.blendBrier)},
+        {frmSeiseki::Races, frmSeiseki::Blend, double(t.valueBets), QString::number(t.valueBets)},
+        {frmSeiseki::WinRate, frmSeiseki::Blend, t.valueWinRate, pct(t.valueWinRate)},
+        {frmSeiseki::WinReturn, frmSeiseki::Blend, t.valueReturn, yen(t.valueReturn)},
+        {frmSeiseki::Brier, frmSeiseki::Market, std::nullopt, {}},
+        {frmSeiseki::Top3Rate, frmSeiseki::Blend, std::nullopt, {}},
+    };
+    for (const Cell& c : cells) {
+        QTableWidgetItem* item = form.tblTotals->item(c.row, c.column);
+        const QString where = form.tblTotals->verticalHeaderItem(c.row)->text() + u' ' +
+                              form.tblTotals->horizontalHeaderItem(c.column)->text();
+        QVERIFY2(item->text() == (c.value ? c.text : QStringLiteral("—")), qPrintable(where + u' ' + item->text()));
+        QCOMPARE(item->data(Qt::UserRole).isValid(), c.value.has_value());
+        if (c.value) QCOMPARE(item->data(Qt::UserRole).toDouble(), *c.value);
+    }
+}
+
 }  // namespace
 
 class TestFrmSeiseki : public QObject {
@@ -97,26 +146,7 @@ private:
     AppFolderFixture app;
 
 private slots:
-    void initTestCase() {
-        QTemporaryDir packs;
-        QVERIFY(packs.isValid());
-        QProcess gen;
-        gen.start(QStringLiteral(ZENK_PYTHON), {QStringLiteral(ZENK_JRDBGEN), QStringLiteral("--synthetic-days"),
-                                               QString::number(kDays), QStringLiteral("--seed"), QStringLiteral("7"),
-                                               QStringLiteral("--out"), packs.path()});
-        QVERIFY(gen.waitForFinished(120000));
-        QCOMPARE(gen.exitCode(), 0);
-        // The sample's tables, as a folder in use has them: the standard times of courses
-        // that four generated days cannot give come from them.
-        for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
-            QVERIFY(QFile::copy(QStringLiteral(ZENK_SAMPLE "/") + QLatin1String(table), app.file(QLatin1String(table))));
-        std::vector<std::string> files;
-        for (const QString& name : QDir(packs.path()).entryList(QDir::Files, QDir::Name))
-            files.push_back(QDir(packs.path()).filePath(name).toStdString());
-        jrdb::ImportListener quiet;
-        const jrdb::ImportSummary summary = jrdb::ImportJrdb(AppFolder(app.folder()), files, {}, quiet);
-        QVERIFY(summary.errors.empty());
-    }
+    void initTestCase() { ImportSyntheticDays(app, kDays); }
 
     // The file menu opens the dialog; it starts on every stored meeting, every racecourse, seed 1.
     void menuOpensTheDialogOnTheWholeStore() {
@@ -208,6 +238,10 @@ private slots:
             QCOMPARE(item->text(), f.text);
         }
         QCOMPARE(form.tblTotals->item(frmSeiseki::Top3Rate, 1)->text(), QStringLiteral("—"));
+        // Four days give no fit: the blend's figures and the value bets' rates are none, not 0.
+        QVERIFY(t.marketLogLoss);
+        QVERIFY(!t.blendLogLoss && !t.blendBrier && !t.valueWinRate && !t.valueReturn);
+        CheckChanceColumns(form, t);
         QVERIFY(form.txtSummary->toPlainText().startsWith(QString::fromUtf8(backtest::Summary(engine)).left(10)));
 
         // The cumulative return ends on the totals' returns, one point a meeting day.
@@ -251,11 +285,15 @@ private slots:
         QVERIFY(Read(path("totals.csv")).startsWith("\xEF\xBB\xBF"));
         const QStringList totals = QString::fromUtf8(Read(path("totals.csv")).mid(3)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(totals.size(), 1 + frmSeiseki::RowCount);
-        QCOMPARE(totals[0], QStringLiteral("項目,予想（◎・W）,1番人気"));
+        QCOMPARE(totals[0], QStringLiteral("項目,予想（◎・W）,1番人気,市場,補正・妙味馬"));
+        // No value bet paid in four days: its return is left empty, not 0.
         QCOMPARE(totals[1 + frmSeiseki::WinReturn],
-                 QStringLiteral("単勝回収率,%1,%2").arg(form.tblTotals->item(frmSeiseki::WinReturn, 0)->text(),
+                 QStringLiteral("単勝回収率,%1,%2,,").arg(form.tblTotals->item(frmSeiseki::WinReturn, 0)->text(),
                                                    form.tblTotals->item(frmSeiseki::WinReturn, 1)->text()));
-        QCOMPARE(totals[1 + frmSeiseki::Top3Rate], QStringLiteral("3着内率,%1,").arg(form.tblTotals->item(frmSeiseki::Top3Rate, 0)->text()));
+        QCOMPARE(totals[1 + frmSeiseki::Top3Rate], QStringLiteral("3着内率,%1,,,").arg(form.tblTotals->item(frmSeiseki::Top3Rate, 0)->text()));
+        QCOMPARE(totals[1 + frmSeiseki::LogLoss],
+                 QStringLiteral("対数損失,%1,,%2,").arg(form.tblTotals->item(frmSeiseki::LogLoss, 0)->text(),
+                                                   form.tblTotals->item(frmSeiseki::LogLoss, frmSeiseki::Market)->text()));
 
         dialogs.saveAnswers = {{path("return.png"), frmSeiseki::kPng}, {path("calibration.pdf"), frmSeiseki::kPdf},
                                {path("calibration.png"), QString()}};
@@ -310,6 +348,48 @@ private slots:
         QVERIFY(!form.tblTotals->isHidden());
         QVERIFY(form.tblBreakdown->isHidden());
         QVERIFY(dialogs.messages.empty());
+    }
+
+    // Sixty days give fits from March on: the blend's log loss and Brier score, the value
+    // bets' count, win rate and return are the engine's, and the calibration draws the
+    // blend's points beside the model's.
+    void blendBesideTheModel() {
+        AppFolderFixture sixty;
+        ImportSyntheticDays(sixty, 60);
+        if (QTest::currentTestFailed()) return;
+        RecordingDialogs dialogs;
+        frmSeiseki form(nullptr, dialogs, AppFolder(sixty.folder()));
+        form.show();
+        form.dtpFrom->setDate(QDate(2025, 3, 1));
+        QVERIFY(form.Run());
+        QVERIFY(dialogs.messages.empty());
+        const backtest::BacktestRun engine = EngineBacktest(sixty, {"20250301", form.dtpTo->date().toString(QStringLiteral("yyyyMMdd")).toStdString(), {}}, 1);
+        QCOMPARE(engine.predictedNow, 0);
+        const backtest::Totals& t = engine.backtest.totals;
+        QVERIFY(t.blendLogLoss && t.blendBrier && t.marketLogLoss);
+        QVERIFY(t.valueBets > 0 && t.valueWinRate && t.valueReturn);
+        CheckChanceColumns(form, t);
+
+        // The blend's buckets drawn in their colour: far more of it than the legend alone shows.
+        QCOMPARE(form.chtCalibration->blendBuckets().size(), t.blendBuckets.size());
+        for (size_t i = 0; i < t.blendBuckets.size(); ++i)
+            QCOMPARE(form.chtCalibration->blendBuckets()[i].count, t.blendBuckets[i].count);
+        const QImage drawn = form.chtCalibration->grab().toImage();
+        if (qEnvironmentVariableIsSet("ZENK_CALIBRATION_SHOT")) drawn.save(qEnvironmentVariable("ZENK_CALIBRATION_SHOT"));
+        CalibrationChart alone(nullptr);
+        alone.resize(form.chtCalibration->size());
+        alone.setBuckets(t.buckets);
+        // Vermillion, over white or not: nothing else of the chart is as much redder than blue.
+        auto vermillion = [](const QImage& image) {
+            long n = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) n += image.pixelColor(x, y).red() - image.pixelColor(x, y).blue() > 80;
+            return n;
+        };
+        const long blendPixels = vermillion(drawn), legendPixels = vermillion(alone.grab().toImage());
+        QVERIFY2(legendPixels > 0 && blendPixels > legendPixels + 200,
+                 qPrintable(QStringLiteral("%1 against %2").arg(blendPixels).arg(legendPixels)));
+        QVERIFY(PixelsLike(drawn, CalibrationChart::kPointColour) > 10);
     }
 
     // What cannot be counted is said, and nothing is shown.
