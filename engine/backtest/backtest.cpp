@@ -374,7 +374,8 @@ std::map<std::string, MonthFit> FitMonths(Predictor& predictor, const ResultsOf&
         made.push_back(MonthFit{month, fitter.fittable(count), fitter.fit(count)});
         fits[month] = made.back();
     }
-    predictor.kept.saveFits(made, predictor.options.seed, predictor.basis);
+    // A fit that lacks a meeting the store could not be read for is used once, never kept.
+    if (predictor.failures.empty()) predictor.kept.saveFits(made, predictor.options.seed, predictor.basis);
     return fits;
 }
 
@@ -466,6 +467,13 @@ MeetingChances ChancesOf(const std::string& appFolder, Store& store, const Meeti
     }
     const std::string month = meeting.date.substr(0, 6);
     out.fit = FitMonths(predictor, StoredResults(store, Period{}), {month}).at(month);
+    if (!predictor.failures.empty()) {
+        // The fit would lack meetings: told, as the backtest tells them.
+        out.error = predictor.failures.front();
+        if (predictor.failures.size() > 1)
+            out.error += u" (ほか " + FromUtf8(std::to_string(predictor.failures.size() - 1)) + u" 開催)";
+        return out;
+    }
     const BlendFit* fit = out.fit.fit ? &*out.fit.fit : nullptr;
 
     std::map<int, results::RaceResult> resultOf;
