@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "input/horsefile.h"
+#include "predict/horsefile.h"
 #include "input/horserecord.h"
 #include "input/racecard.h"
 #include "predict/rating.h"

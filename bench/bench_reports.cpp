@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 
 namespace fs = std::filesystem;
 

@@ -7,7 +7,7 @@
 
 #include "input/torikesi.h"
 #include "predict/run.h"
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 
 namespace fs = std::filesystem;
 

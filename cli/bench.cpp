@@ -16,7 +16,7 @@
 #include "folder/paths.h"
 #include "input/torikesi.h"
 #include "predict/run.h"
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 #include "text/text.h"
 
 namespace zenk::cli {

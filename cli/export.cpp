@@ -5,7 +5,7 @@
 
 #include "command.h"
 #include "common.h"
-#include "input/datafile.h"
+#include "base/datafile.h"
 #include "report/export.h"
 #include "exportpdf.h"
 #include "folder/appfolder.h"

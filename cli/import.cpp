@@ -7,7 +7,7 @@
 #include "command.h"
 #include "common.h"
 #include "folder/appfolder.h"
-#include "jrdb/importer.h"
+#include "import/importer.h"
 #include "text/sjis.h"
 
 namespace zenk::cli {

@@ -5,7 +5,7 @@
 #include "common.h"
 #include "folder/appfolder.h"
 #include "folder/meetings.h"
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 #include "text/text.h"
 
 namespace zenk::cli {

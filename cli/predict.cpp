@@ -11,7 +11,7 @@
 #include "common.h"
 #include "folder/appfolder.h"
 #include "folder/meetings.h"
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 #include "predict/run.h"
 #include "folder/runlock.h"
 #include "text/text.h"

@@ -3,10 +3,10 @@
 
 #include "command.h"
 #include "common.h"
-#include "input/datafile.h"
+#include "base/datafile.h"
 #include "folder/appfolder.h"
 #include "folder/meetings.h"
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 #include "predict/run.h"
 #include "text/text.h"
 

@@ -9,7 +9,7 @@
 #include "fuzz_support.h"
 #include "input/torikesi.h"
 #include "predict/run.h"
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 
 using namespace zenk;
 namespace fs = std::filesystem;

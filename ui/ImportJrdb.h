@@ -7,7 +7,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "jrdb/importer.h"
+#include "import/importer.h"
 
 class QWidget;
 

@@ -30,7 +30,7 @@
 #include "SeisekiCharts.h"
 #include "backtest/output.h"
 #include "dialogs.h"
-#include "input/racecourse.h"
+#include "base/racecourse.h"
 #include "jrdb/meetingfiles.h"
 #include "predict/runstate.h"
 #include "predict/workers.h"

@@ -34,7 +34,7 @@
 #include "frmSeiseki.h"
 #include "folder/paths.h"
 #include "port.h"
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 #include "text/text.h"
 #include "widgets.h"
 

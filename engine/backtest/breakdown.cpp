@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "input/racecourse.h"
+#include "base/racecourse.h"
 #include "text/numbers.h"
 #include "text/sjis.h"
 

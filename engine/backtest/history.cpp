@@ -7,7 +7,7 @@
 #include "folder/appfolder.h"
 #include "folder/names.h"
 #include "jrdb/parse.h"
-#include "input/racecourse.h"
+#include "base/racecourse.h"
 #include "store/store.h"
 #include "text/numbers.h"
 

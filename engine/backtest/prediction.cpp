@@ -10,7 +10,7 @@
 
 #include "backtest/history.h"
 #include "input/racecard.h"
-#include "input/racecourse.h"
+#include "base/racecourse.h"
 #include "input/referencetables.h"
 #include "input/torikesi.h"
 #include "jrdb/meetingfiles.h"

@@ -12,7 +12,7 @@
 #include "fetch/calendar.h"
 #include "fetch/credentials.h"
 #include "fetch/http.h"
-#include "jrdb/importer.h"
+#include "import/importer.h"
 
 namespace zenk {
 class AppFolder;

@@ -15,7 +15,7 @@
 #include "folder/paths.h"
 #include "text/text.h"
 #include "folder/extract.h"
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 
 namespace fs = std::filesystem;
 

@@ -10,7 +10,7 @@
 
 #include "folder/extract.h"
 #include "folder/paths.h"
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 #include "text/text.h"
 
 namespace fs = std::filesystem;

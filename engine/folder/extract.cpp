@@ -1,6 +1,6 @@
 #include "folder/extract.h"
 
-#include "input/datafile.h"
+#include "base/datafile.h"
 
 #include <archive.h>
 #include <archive_entry.h>

@@ -13,7 +13,7 @@
 
 #include "folder/names.h"
 #include "folder/paths.h"
-#include "input/racecourse.h"
+#include "base/racecourse.h"
 #include "text/text.h"
 
 namespace zenk {

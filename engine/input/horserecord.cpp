@@ -1,7 +1,7 @@
 #include "input/horserecord.h"
 
-#include "input/datafile.h"
-#include "input/racecourse.h"
+#include "base/datafile.h"
+#include "base/racecourse.h"
 #include "text/text.h"
 
 namespace zenk {

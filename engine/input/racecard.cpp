@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "input/datafile.h"
+#include "base/datafile.h"
 #include "folder/paths.h"
 
 namespace zenk {

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "input/cardlayout.h"
-#include "input/racecourse.h"
+#include "base/racecourse.h"
 #include "input/records.h"
 
 namespace zenk {

@@ -108,4 +108,13 @@ using KijunArray = Slots<KijunData, kMaxKijun>;
 using ZenkArray = Slots<ZenkData, kMaxZenk>;
 using KisyuArray = Slots<KisyuData, kMaxKisyu>;
 
+// The picks of the last predicted race, as the reports write them. Every race overwrites
+// winPick and winPct 1..3 and pairCode and pairPct 1..6; the other cells stay 0.
+struct RaceTally {
+    Slots<int16_t, kMaxRunners> winPick;   // runner number at each rank
+    Slots<int16_t, 6> pairCode;            // smaller runner * 100 + larger runner; 0: none
+    Slots<float, kMaxRunners> winPct;
+    Slots<float, 6> pairPct;
+};
+
 }  // namespace zenk

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "input/datafile.h"
+#include "base/datafile.h"
 #include "folder/names.h"
 #include "folder/paths.h"
 

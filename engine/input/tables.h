@@ -8,7 +8,7 @@
 
 #include "port.h"
 #include "input/records.h"
-#include "input/racecourse.h"
+#include "base/racecourse.h"
 
 namespace zenk {
 

@@ -8,7 +8,7 @@
 #include "input/cardlayout.h"
 #include "input/horserecord.h"
 #include "input/racecard.h"
-#include "input/racecourse.h"
+#include "base/racecourse.h"
 #include "input/records.h"
 #include "text/numbers.h"
 #include "text/sjis.h"

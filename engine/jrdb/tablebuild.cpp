@@ -5,7 +5,7 @@
 #include <span>
 
 #include "input/horserecord.h"
-#include "input/racecourse.h"
+#include "base/racecourse.h"
 #include "input/records.h"
 #include "input/tableindex.h"
 #include "input/tables.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "input/horserecord.h"
-#include "input/racecourse.h"
+#include "base/racecourse.h"
 
 namespace zenk {
 namespace {

@@ -1,7 +1,7 @@
 #include "predict/run.h"
 
 #include "predict/runsteps.h"
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 
 namespace zenk {
 

@@ -4,8 +4,8 @@
 #include "folder/meetings.h"
 #include "folder/names.h"
 #include "folder/paths.h"
-#include "input/datafile.h"
-#include "input/horsefile.h"
+#include "base/datafile.h"
+#include "predict/horsefile.h"
 #include "input/racecard.h"
 #include "input/torikesi.h"
 #include "report/banner.h"
@@ -13,7 +13,7 @@
 #include "report/kreport.h"
 #include "report/layout.h"
 #include "report/raceline.h"
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 #include "text/text.h"
 
 namespace zenk {

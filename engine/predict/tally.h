@@ -20,15 +20,6 @@ struct PairCells {
     std::array<int16_t, kLast + 1> cell{};
 };
 
-// The picks of the last predicted race. Every race overwrites winPick and winPct 1..3
-// and pairCode and pairPct 1..6; the other cells stay 0.
-struct RaceTally {
-    Slots<int16_t, kMaxRunners> winPick;   // runner number at each rank
-    Slots<int16_t, 6> pairCode;            // smaller runner * 100 + larger runner; 0: none
-    Slots<float, kMaxRunners> winPct;
-    Slots<float, 6> pairPct;
-};
-
 // count / 1000 * 100 in double, kept as a single: 333 trials give 33.3.
 float TrialPercent(int count);
 

@@ -8,7 +8,6 @@
 #include "input/records.h"
 #include "report/layout.h"
 #include "report/reportbuf.h"
-#include "predict/tally.h"
 
 namespace zenk {
 

@@ -1,5 +1,7 @@
 #include "report/raceline.h"
 
+#include <utility>
+
 #include "report/layout.h"
 #include "text/text.h"
 
@@ -13,7 +15,7 @@ std::u16string TwoWide(long value) { return RightAlign(Str(value), 2); }
 void DecodePair(int16_t code, int& a, int& b) {
     a = code / 100;
     b = code % 100;
-    if (a > b) SwapValues(a, b);
+    if (a > b) std::swap(a, b);
 }
 
 void Clip(float& pct) {

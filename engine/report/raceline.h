@@ -6,7 +6,6 @@
 
 #include "input/records.h"
 #include "report/reportbuf.h"
-#include "predict/tally.h"
 
 namespace zenk {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "input/datafile.h"
+#include "base/datafile.h"
 #include "report/layout.h"
 #include "text/text.h"
 

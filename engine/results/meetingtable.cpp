@@ -4,7 +4,7 @@
 
 #include "jrdb/meetingfiles.h"
 #include "results/racecolumns.h"
-#include "input/racecourse.h"
+#include "base/racecourse.h"
 #include "text/sjis.h"
 
 namespace zenk::results {

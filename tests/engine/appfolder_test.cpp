@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 #include "text/text.h"
 #include "temp_tree.h"
 

@@ -14,7 +14,7 @@
 #include "backtest/output.h"
 #include "backtest/predictionstore.h"
 #include "folder/appfolder.h"
-#include "jrdb/importer.h"
+#include "import/importer.h"
 #include "jrdb/parse.h"
 #include "results/raceresult.h"
 #include "store/schema.h"

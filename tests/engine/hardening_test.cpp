@@ -19,7 +19,7 @@
 #include "input/torikesi.h"
 #include "predict/run.h"
 #include "predict/runsteps.h"
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 #include "input/tables.h"
 #include "folder/unlha.h"
 

@@ -1,4 +1,4 @@
-#include "input/horsefile.h"
+#include "predict/horsefile.h"
 
 #include <gtest/gtest.h>
 

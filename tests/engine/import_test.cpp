@@ -15,7 +15,7 @@
 
 #include "folder/appfolder.h"
 #include "input_builders.h"
-#include "jrdb/importer.h"
+#include "import/importer.h"
 #include "input/torikesi.h"
 #include "predict/run.h"
 #include "store/sqlite.h"

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
-"""Fails when the engine's quoted includes form a cycle.
+"""Fails when the engine's quoted includes form a cycle or point up the folders' order.
 
-Two faults are looked for:
+Three faults are looked for:
+  - an include from one folder (subsystem) of the engine into a folder above it in
+    LAYERS, or into another folder of its own layer, or into a folder LAYERS does not name;
   - a cycle among engine headers (a.h includes b.h, which includes a.h back, at any depth);
   - a cycle among the engine's concepts, a concept being a header and its .cpp taken
     together: a.cpp includes b.h while b.cpp (or b.h) includes a.h, at any depth. A .cpp
@@ -14,6 +16,21 @@ then from the including file's folder. System and library headers (<...>) are no
 import os
 import re
 import sys
+
+# The engine's folders from the bottom up: a folder includes only from layers below its
+# own (and from itself). Folders of one layer know nothing of each other.
+LAYERS = [
+    ["text"],
+    ["base"],
+    ["folder"],
+    ["input"],
+    ["report"],
+    ["predict"],
+    ["jrdb"],
+    ["store"],
+    ["import", "results"],
+    ["backtest", "fetch"],
+]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.MULTILINE)
 
@@ -79,6 +96,20 @@ def main():
     concepts = {c: sorted(uses) for c, uses in concepts.items()}
 
     faults = []
+    rank = {folder: n for n, layer in enumerate(LAYERS) for folder in layer}
+    for f in files:
+        here = f.split(os.sep)[0] if os.sep in f else None
+        if here is None:
+            continue   # the engine's own root headers (port.h) sit below every folder
+        if here not in rank:
+            faults.append(f"{f}: the folder {here} is not in include_graph.py's LAYERS")
+            continue
+        for i in graph[f]:
+            there = i.split(os.sep)[0] if os.sep in i else None
+            if there is None or there == here:
+                continue
+            if there not in rank or rank[there] >= rank[here]:
+                faults.append(f"{f} includes {i}: {there} is not below {here}")
     for cycle in cycles_of(headers):
         faults.append("header cycle: " + " -> ".join(cycle))
     for cycle in cycles_of(concepts):
@@ -90,7 +121,7 @@ def main():
 
     for fault in faults:
         print(fault)
-    print(f"include_graph: {len(files)} files, {len(faults)} cycle(s)")
+    print(f"include_graph: {len(files)} files, {len(faults)} fault(s)")
     return 1 if faults else 0
 
 

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "input/horsefile.h"
+#include "predict/horsefile.h"
 #include "input/horserecord.h"
 #include "input/racecard.h"
 

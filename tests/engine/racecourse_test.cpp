@@ -1,4 +1,4 @@
-#include "input/racecourse.h"
+#include "base/racecourse.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "input/datafile.h"
+#include "base/datafile.h"
 #include "input/tables.h"
 #include "input/torikesi.h"
 #include "input_builders.h"

@@ -1,7 +1,7 @@
 // Replacing a meeting's two reports: at every step each report name holds a whole report,
 // the old one or the new one, and a replacement that fails or is cut off at any step
 // leaves, after the next start settles it, one consistent pair.
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 
 #include <gtest/gtest.h>
 

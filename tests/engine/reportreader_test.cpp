@@ -14,7 +14,7 @@
 #include "report/reportreader.h"
 #include "input/torikesi.h"
 #include "predict/run.h"
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 
 namespace fs = std::filesystem;
 using namespace zenk;

@@ -7,7 +7,7 @@
 #include <set>
 #include <sstream>
 
-#include "input/datafile.h"
+#include "base/datafile.h"
 #include "input_builders.h"
 #include "input/torikesi.h"
 #include "predict/run.h"
@@ -15,7 +15,7 @@
 #include "input/racecard.h"
 #include "input/tables.h"
 #include "folder/runlock.h"
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 
 using namespace zenk;
 using namespace zenk::testing;

@@ -9,7 +9,7 @@
 #include "appdump.h"
 #include "fetch/fetch.h"
 #include "folder/appfolder.h"
-#include "jrdb/importer.h"
+#include "import/importer.h"
 #include "memberarea.h"
 #include "server.h"
 #include "text/sjis.h"

@@ -15,7 +15,7 @@
 #include "RaceChartResults.h"
 #include "backtest/output.h"
 #include "frmZenk.h"
-#include "jrdb/importer.h"
+#include "import/importer.h"
 #include "predict/run.h"
 #include "gui_test_base.h"
 #include "store/sqlite.h"

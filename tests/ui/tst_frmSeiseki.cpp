@@ -23,7 +23,7 @@
 #include "frmZenk.h"
 #include "gui_test_base.h"
 #include "widgets.h"
-#include "jrdb/importer.h"
+#include "import/importer.h"
 #include "predict/runstate.h"
 #include "results/raceresult.h"
 #include "store/store.h"

@@ -1,4 +1,4 @@
-#include "input/datafile.h"
+#include "base/datafile.h"
 
 #include <cerrno>
 #include <cmath>

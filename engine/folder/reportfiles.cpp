@@ -1,4 +1,4 @@
-#include "report/reportfiles.h"
+#include "folder/reportfiles.h"
 
 #include <dirent.h>
 #include <fcntl.h>

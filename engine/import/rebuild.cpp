@@ -1,11 +1,11 @@
-#include "jrdb/rebuild.h"
+#include "import/rebuild.h"
 
 #include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
 
-#include "input/racecourse.h"
+#include "base/racecourse.h"
 #include "jrdb/layout.h"
 #include "jrdb/parse.h"
 #include "jrdb/tablebuild.h"

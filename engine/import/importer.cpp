@@ -1,4 +1,4 @@
-#include "jrdb/importer.h"
+#include "import/importer.h"
 
 #include <chrono>
 #include <ctime>
@@ -15,7 +15,7 @@
 #include "jrdb/recordstream.h"
 #include "jrdb/sources.h"
 #include "jrdb/formaterror.h"
-#include "jrdb/rebuild.h"
+#include "import/rebuild.h"
 #include "jrdb/tablebuild.h"
 #include "store/store.h"
 #include "text/numbers.h"

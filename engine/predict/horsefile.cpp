@@ -1,7 +1,7 @@
-#include "input/horsefile.h"
+#include "predict/horsefile.h"
 
 #include "folder/paths.h"
-#include "input/datafile.h"
+#include "base/datafile.h"
 #include "input/horserecord.h"
 #include "predict/rating.h"
 
