@@ -14,17 +14,19 @@
 #include <string>
 #include <string_view>
 
+#include "jrdb/layout.h"
+
 namespace zenk::jrdb {
 
 // The race key: 場 (2) 年 (2) 回 (1) 日 (1) R (2), as the record holds it.
 struct RaceKey {
     std::string text;   // 8 bytes
 
-    std::string_view place() const { return std::string_view(text).substr(0, 2); }
-    std::string_view year() const { return std::string_view(text).substr(2, 2); }
-    std::string_view kai() const { return std::string_view(text).substr(4, 1); }
-    std::string_view nichi() const { return std::string_view(text).substr(5, 1); }
-    std::string_view race() const { return std::string_view(text).substr(6, 2); }
+    std::string_view place() const { return layout::kPlace.of(text); }
+    std::string_view year() const { return layout::kYear.of(text); }
+    std::string_view kai() const { return layout::kKai.of(text); }
+    std::string_view nichi() const { return layout::kNichi.of(text); }
+    std::string_view race() const { return layout::kRace.of(text); }
 };
 
 // BAC: one race of the programme.

@@ -9,6 +9,12 @@ namespace {
 
 bool Blank(std::string_view s) { return s.find_first_not_of(' ') == std::string_view::npos; }
 
+// The race number of a race key, as SQL reads it.
+std::string RaceNumberSql() {
+    using jrdb::layout::kRace;
+    return "substr(race_key, " + std::to_string(kRace.pos) + ", " + std::to_string(kRace.len) + ")";
+}
+
 }  // namespace
 
 // Every statement the store runs, prepared once: a year of results is tens of thousands
@@ -60,8 +66,8 @@ struct Store::Statements {
                           "ON CONFLICT (name) DO UPDATE SET bytes = excluded.bytes"),
           meetings(db, "SELECT DISTINCT date, place FROM races ORDER BY date DESC, place"),
           programLines(db,
-                       "SELECT raw FROM races WHERE date = ?1 AND place = ?2 "
-                       "ORDER BY substr(race_key, 7, 2), race_key"),
+                       ("SELECT raw FROM races WHERE date = ?1 AND place = ?2 ORDER BY " + RaceNumberSql() +
+                        ", race_key").c_str()),
           entryLines(db,
                      "SELECT raw FROM entries WHERE race_key = ?1 "
                      "ORDER BY CAST(horse_no AS INTEGER), horse_no"),
@@ -93,8 +99,8 @@ struct Store::Statements {
           resultDays(db, "SELECT DISTINCT date, place FROM results ORDER BY date DESC, place"),
           allJockeys(db, "SELECT raw FROM jockeys ORDER BY code"),
           racesBetween(db,
-                       "SELECT date, place, race_key FROM races WHERE date BETWEEN ?1 AND ?2 "
-                       "ORDER BY date, place, substr(race_key, 7, 2), race_key"),
+                       ("SELECT date, place, race_key FROM races WHERE date BETWEEN ?1 AND ?2 "
+                        "ORDER BY date, place, " + RaceNumberSql() + ", race_key").c_str()),
           resultsBetween(db,
                          "SELECT s.race_key, s.horse_no, s.raw FROM races r "
                          "JOIN results s ON s.race_key = r.race_key WHERE r.date BETWEEN ?1 AND ?2"),
@@ -250,7 +256,7 @@ bool Store::putPastRun(const jrdb::Result& result) {
 
 bool Store::put(const jrdb::MeetingDay& day) {
     return atomically([&] {
-        const std::string_view place = std::string_view(day.key).substr(0, 2);
+        const std::string_view place = jrdb::layout::kPlace.of(day.key);   // 開催キー opens with 場
         if (st_->putDay.use().text(1, place).text(2, day.date).blob(3, day.raw).run() == 0) return false;
         markTablesStale();
         return true;
