@@ -7,12 +7,12 @@
 #include <fstream>
 #include <string>
 
-#include "predict/horsefile.h"
 #include "input/horserecord.h"
 #include "input/racecard.h"
-#include "predict/rating.h"
 #include "input/tableindex.h"
 #include "input/tables.h"
+#include "predict/horsefile.h"
+#include "predict/rating.h"
 
 namespace {
 

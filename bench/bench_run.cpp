@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
+#include "folder/reportfiles.h"
 #include "input/torikesi.h"
 #include "predict/run.h"
-#include "folder/reportfiles.h"
 
 namespace fs = std::filesystem;
 

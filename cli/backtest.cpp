@@ -14,6 +14,7 @@
 #include "predict/workers.h"
 #include "results/raceresult.h"
 #include "store/store.h"
+#include "text/numbers.h"
 #include "text/sjis.h"
 
 namespace zenk::cli {
@@ -64,7 +65,7 @@ bool ParseDate(const std::string& text, std::string& out) {
     if (text.size() != 6 || !ParseWhole(text, 0, 999999, v)) return false;
     const int month = int(v / 100 % 100), day = int(v % 100);
     if (month < 1 || month > 12 || day < 1 || day > 31) return false;
-    out = (text.substr(0, 2) < "50" ? "20" : "19") + text;
+    out = std::to_string(FullYear(int(v / 10000))) + text.substr(2);
     return true;
 }
 

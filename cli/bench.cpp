@@ -14,9 +14,9 @@
 #include "common.h"
 #include "folder/appfolder.h"
 #include "folder/paths.h"
+#include "folder/reportfiles.h"
 #include "input/torikesi.h"
 #include "predict/run.h"
-#include "folder/reportfiles.h"
 #include "text/text.h"
 
 namespace zenk::cli {

@@ -3,13 +3,13 @@
 #include <fstream>
 #include <iostream>
 
+#include "base/datafile.h"
 #include "command.h"
 #include "common.h"
-#include "base/datafile.h"
-#include "report/export.h"
 #include "exportpdf.h"
 #include "folder/appfolder.h"
 #include "folder/meetings.h"
+#include "report/export.h"
 #include "report/reportreader.h"
 #include "text/text.h"
 

@@ -12,11 +12,11 @@
 #include "folder/appfolder.h"
 #include "folder/meetings.h"
 #include "folder/reportfiles.h"
-#include "predict/run.h"
 #include "folder/runlock.h"
-#include "text/text.h"
 #include "input/torikesi.h"
+#include "predict/run.h"
 #include "predict/workers.h"
+#include "text/text.h"
 
 namespace zenk::cli {
 

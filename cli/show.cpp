@@ -1,9 +1,9 @@
 // zenk-cli show: a meeting's reports as UTF-8, for a terminal or a pipe.
 #include <iostream>
 
+#include "base/datafile.h"
 #include "command.h"
 #include "common.h"
-#include "base/datafile.h"
 #include "folder/appfolder.h"
 #include "folder/meetings.h"
 #include "folder/reportfiles.h"

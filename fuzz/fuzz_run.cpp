@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <string>
 
+#include "folder/reportfiles.h"
 #include "fuzz_support.h"
 #include "input/torikesi.h"
 #include "predict/run.h"
-#include "folder/reportfiles.h"
 
 using namespace zenk;
 namespace fs = std::filesystem;

@@ -29,8 +29,8 @@
 
 #include "SeisekiCharts.h"
 #include "backtest/output.h"
-#include "dialogs.h"
 #include "base/racecourse.h"
+#include "dialogs.h"
 #include "jrdb/meetingfiles.h"
 #include "predict/runstate.h"
 #include "predict/workers.h"

@@ -19,22 +19,22 @@
 #include <QTextDocumentFragment>
 #include <QToolTip>
 
-#include "ExportActions.h"
-#include "RaceChart.h"
 #include "AddArchives.h"
+#include "ExportActions.h"
 #include "ImportJrdb.h"
+#include "RaceChart.h"
 #include "ZenkPrint.h"
+#include "fit.h"
 #include "folder/appfolder.h"
 #include "folder/findfolder.h"
 #include "folder/names.h"
+#include "folder/paths.h"
+#include "folder/reportfiles.h"
 #include "fonts.h"
-#include "fit.h"
 #include "frmAbout.h"
 #include "frmDownload.h"
 #include "frmSeiseki.h"
-#include "folder/paths.h"
 #include "port.h"
-#include "folder/reportfiles.h"
 #include "text/text.h"
 #include "widgets.h"
 

@@ -10,11 +10,11 @@
 #include "backtest/history.h"
 #include "backtest/predictionstore.h"
 #include "folder/appfolder.h"
+#include "jrdb/layout.h"
 #include "jrdb/meetingfiles.h"
+#include "jrdb/parse.h"
 #include "predict/runstate.h"
 #include "predict/workers.h"
-#include "jrdb/layout.h"
-#include "jrdb/parse.h"
 #include "text/numbers.h"
 #include "text/sjis.h"
 

@@ -13,7 +13,6 @@ namespace {
 constexpr int kUnknown = 999;
 const char kUnknownName[] = "不明";
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 GroupKey CourseOf(const RaceFacts& f) {
     const std::u16string name = PlaceName(f.place);

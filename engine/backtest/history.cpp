@@ -4,22 +4,14 @@
 #include <cstdio>
 #include <set>
 
+#include "base/racecourse.h"
 #include "folder/appfolder.h"
 #include "folder/names.h"
 #include "jrdb/parse.h"
-#include "base/racecourse.h"
 #include "store/store.h"
 #include "text/numbers.h"
 
 namespace zenk::backtest {
-
-namespace {
-
-bool IsWinner(const jrdb::Result& r) {
-    return int(Val(r.finish)) == 1 && r.finish.find_first_not_of(' ') != std::string::npos;
-}
-
-}  // namespace
 
 std::string FallbackKijun(const std::string& appFolder, Store& store) {
     const AppFolder folder(appFolder);
@@ -76,7 +68,7 @@ History::History(Store& store, std::string fallbackKijun, const std::vector<std:
             d.races.push_back(jrdb::DayRace{raceNo, jrdb::RaceSurface(r.surface, r.direction, r.inOut),
                                             int(Val(r.distance)), r.trackBias});
         }
-        if (IsWinner(r)) winners.push_back(std::move(r));
+        if (jrdb::IsWinner(r)) winners.push_back(std::move(r));
     }
     // KAB's forecast stands in for a surface none of whose races has SED's 馬場差.
     for (auto& [key, d] : days_) {

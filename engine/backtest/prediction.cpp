@@ -9,8 +9,8 @@
 #include <unordered_map>
 
 #include "backtest/history.h"
-#include "input/racecard.h"
 #include "base/racecourse.h"
+#include "input/racecard.h"
 #include "input/referencetables.h"
 #include "input/torikesi.h"
 #include "jrdb/meetingfiles.h"

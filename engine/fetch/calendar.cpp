@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "text/numbers.h"
+
 namespace zenk::fetch {
 
 namespace {
@@ -21,12 +23,6 @@ std::string Format(const std::tm& tm) {
     return text;
 }
 
-bool Digits(std::string_view s) {
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return !s.empty();
-}
-
 }  // namespace
 
 std::string JapanDate(std::time_t now) { return Format(JapanTime(now)); }
@@ -44,7 +40,7 @@ std::string AddDays(const std::string& yyyymmdd, int days) {
 }
 
 std::optional<std::string> ParseDate(std::string_view typed) {
-    if (!Digits(typed) || (typed.size() != 6 && typed.size() != 8)) return std::nullopt;
+    if (!AllDigits(typed) || (typed.size() != 6 && typed.size() != 8)) return std::nullopt;
     std::string date = typed.size() == 8 ? std::string(typed)
                                          : std::string(typed[0] >= '9' ? "19" : "20") + std::string(typed);
     // A day that does not exist (0229 of a common year, 1131) comes back changed.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "text/numbers.h"
+
 namespace zenk::fetch {
 
 namespace {
@@ -13,10 +15,6 @@ std::string LowerCase(std::string_view s) {
     std::string out(s);
     std::transform(out.begin(), out.end(), out.begin(), Lower);
     return out;
-}
-
-bool IsDigits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
@@ -101,7 +99,7 @@ std::string Resolve(std::string_view href, const std::string& pageUrl) {
 
 // The date of a yymmdd, or nullopt when it is none.
 std::optional<std::string> DateOf(std::string_view yymmdd) {
-    if (yymmdd.size() != 6 || !IsDigits(yymmdd)) return std::nullopt;
+    if (yymmdd.size() != 6 || !AllDigits(yymmdd)) return std::nullopt;
     int yy = (yymmdd[0] - '0') * 10 + (yymmdd[1] - '0');
     int mm = (yymmdd[2] - '0') * 10 + (yymmdd[3] - '0');
     int dd = (yymmdd[4] - '0') * 10 + (yymmdd[5] - '0');
@@ -143,7 +141,7 @@ std::optional<std::string> DailyPackDate(const RemoteKind& kind, std::string_vie
 std::optional<int> YearlyArchiveYear(const RemoteKind& kind, std::string_view name) {
     if (!StartsWithNoCase(name, kind.kind)) return std::nullopt;
     name.remove_prefix(kind.kind.size());
-    if (name.size() != 9 || name[0] != '_' || LowerCase(name.substr(5)) != ".zip" || !IsDigits(name.substr(1, 4)))
+    if (name.size() != 9 || name[0] != '_' || LowerCase(name.substr(5)) != ".zip" || !AllDigits(name.substr(1, 4)))
         return std::nullopt;
     return std::stoi(std::string(name.substr(1, 4)));
 }

@@ -10,12 +10,12 @@
 #include <filesystem>
 #include <system_error>
 
+#include "folder/extract.h"
 #include "folder/meetings.h"
 #include "folder/names.h"
 #include "folder/paths.h"
-#include "text/text.h"
-#include "folder/extract.h"
 #include "folder/reportfiles.h"
+#include "text/text.h"
 
 namespace fs = std::filesystem;
 

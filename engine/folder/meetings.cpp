@@ -11,9 +11,9 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "base/racecourse.h"
 #include "folder/names.h"
 #include "folder/paths.h"
-#include "base/racecourse.h"
 #include "text/text.h"
 
 namespace zenk {

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "input/cardlayout.h"
 #include "base/racecourse.h"
+#include "input/cardlayout.h"
 #include "input/records.h"
 
 namespace zenk {

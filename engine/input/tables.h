@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "port.h"
-#include "input/records.h"
 #include "base/racecourse.h"
+#include "input/records.h"
+#include "port.h"
 
 namespace zenk {
 

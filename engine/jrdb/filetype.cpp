@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "jrdb/layout.h"
+#include "text/numbers.h"
 
 namespace zenk::jrdb {
 
@@ -25,7 +26,6 @@ constexpr UsedType kUsedTypes[] = {
     {"HJC", FileType::Payout, layout::hjc::kLength},
 };
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // JRDB names a file prefix + yymmdd; the weekly masters (KZA, CZA, ...) carry the same
 // six digits. Anything after the digits must be an extension.

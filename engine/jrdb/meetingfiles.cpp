@@ -5,10 +5,10 @@
 #include <chrono>
 #include <set>
 
+#include "base/racecourse.h"
 #include "input/cardlayout.h"
 #include "input/horserecord.h"
 #include "input/racecard.h"
-#include "base/racecourse.h"
 #include "input/records.h"
 #include "text/numbers.h"
 #include "text/sjis.h"
@@ -29,7 +29,6 @@ std::string_view Sub(std::string_view s, size_t pos, size_t n) {
     return pos >= s.size() ? std::string_view() : s.substr(pos, n);
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // A Shift_JIS lead byte: the first of a double-byte character.
 bool IsLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "jrdb/layout.h"
+#include "text/numbers.h"
 #include "text/sjis.h"
 
 namespace zenk::jrdb {
@@ -25,13 +26,6 @@ void CheckLength(std::string_view record, int length) {
     }
 }
 
-bool Digits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 int Number(std::string_view digits) {
     int n = 0;
     for (char c : digits) n = n * 10 + (c - '0');
@@ -40,7 +34,7 @@ int Number(std::string_view digits) {
 
 // A two-digit number within [lo, hi], named in the message by what.
 void CheckRange(std::string_view field, int lo, int hi, std::u16string_view what, std::u16string_view range) {
-    if (!Digits(field)) Bad(what, u"が数字ではありません", field);
+    if (!AllDigits(field)) Bad(what, u"が数字ではありません", field);
     int n = Number(field);
     if (n < lo || n > hi) Bad(what, std::u16string(u"が ") + std::u16string(range) + u" ではありません", field);
 }
@@ -50,7 +44,7 @@ void CheckRange(std::string_view field, int lo, int hi, std::u16string_view what
 // letters in lower case, upper case is taken too).
 void CheckMeetingKey(std::string_view record) {
     CheckRange(L::kPlace.of(record), 1, 10, u"場コード", u"01～10");
-    if (!Digits(L::kYear.of(record))) Bad(u"年", u"が数字ではありません", L::kYear.of(record));
+    if (!AllDigits(L::kYear.of(record))) Bad(u"年", u"が数字ではありません", L::kYear.of(record));
     std::string_view kai = L::kKai.of(record);
     if (kai[0] < '1' || kai[0] > '9') Bad(u"回", u"が 1～9 ではありません", kai);
     std::string_view nichi = L::kNichi.of(record);
@@ -66,7 +60,7 @@ void CheckRaceKey(std::string_view record) {
 
 // yyyymmdd, a day of the Gregorian calendar.
 void CheckDate(std::string_view date) {
-    if (!Digits(date)) Bad(u"年月日", u"が日付ではありません", date);
+    if (!AllDigits(date)) Bad(u"年月日", u"が日付ではありません", date);
     int y = Number(date.substr(0, 4)), m = Number(date.substr(4, 2)), d = Number(date.substr(6, 2));
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
     bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
@@ -83,7 +77,7 @@ Program ReadProgram(std::string_view record) {
     CheckLength(record, B::kLength);
     CheckRaceKey(record);
     CheckDate(B::kDate.of(record));
-    if (!Digits(B::kDistance.of(record))) Bad(u"距離", u"が数字ではありません", B::kDistance.of(record));
+    if (!AllDigits(B::kDistance.of(record))) Bad(u"距離", u"が数字ではありません", B::kDistance.of(record));
     Program p;
     p.raw = std::string(record);
     p.key = KeyOf(record);
@@ -175,6 +169,12 @@ Payout ReadPayout(std::string_view record) {
     p.raw = std::string(record);
     p.key = KeyOf(record);
     return p;
+}
+
+bool IsWinner(const Result& result) {
+    std::string_view finish = result.finish;
+    while (!finish.empty() && finish.front() == ' ') finish.remove_prefix(1);
+    return AllDigits(finish) && Val(finish) == 1;
 }
 
 }  // namespace zenk::jrdb

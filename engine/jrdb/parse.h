@@ -19,4 +19,9 @@ MeetingDay ReadMeetingDay(std::string_view record); // KAB
 Jockey ReadJockey(std::string_view record);         // KZA, KSA
 Payout ReadPayout(std::string_view record);         // HJC
 
+// A result that won its race: 着順 1 (a dead heat gives each of the tied their 1). The
+// standard times, the backtest's history and the store's winners (a wider first cut by
+// SQL) all take their winners from here.
+bool IsWinner(const Result& result);
+
 }  // namespace zenk::jrdb

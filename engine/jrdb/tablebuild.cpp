@@ -4,12 +4,13 @@
 #include <cmath>
 #include <span>
 
-#include "input/horserecord.h"
 #include "base/racecourse.h"
+#include "input/horserecord.h"
 #include "input/records.h"
 #include "input/tableindex.h"
 #include "input/tables.h"
 #include "jrdb/meetingfiles.h"
+#include "jrdb/parse.h"
 #include "predict/rating.h"
 #include "text/text.h"
 
@@ -248,11 +249,10 @@ std::string BuildZenk(const std::vector<DayBias>& days, const NeedList& needs, s
 void KijunBuilder::add(const Result& r) {
     const int place = PlaceOfCode(r.key.place());
     const char surface = RaceSurface(r.surface, r.direction, r.inOut);
-    const std::optional<int> finish = Digits(r.finish);
     const std::optional<int> distance = Digits(r.distance);
     const std::optional<int> race = Digits(r.key.race());
     const uint32_t date = DateNumber(r.date);
-    if (!place || surface == '-' || finish != 1 || Trim(r.irregular) != "0" || !distance || *distance <= 0 ||
+    if (!place || surface == '-' || !IsWinner(r) || Trim(r.irregular) != "0" || !distance || *distance <= 0 ||
         *distance > 9999 || !race || !date || r.time.size() != 4 || !Digits(r.time))
         return;
     const int time = int(TimeToTenths(Ascii(r.time)));

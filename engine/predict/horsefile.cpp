@@ -1,7 +1,7 @@
 #include "predict/horsefile.h"
 
-#include "folder/paths.h"
 #include "base/datafile.h"
+#include "folder/paths.h"
 #include "input/horserecord.h"
 #include "predict/rating.h"
 

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "input/horserecord.h"
 #include "base/racecourse.h"
+#include "input/horserecord.h"
+#include "text/numbers.h"
 
 namespace zenk {
 namespace {
@@ -20,7 +21,7 @@ long CalendarDate(std::u16string_view d) {
         n = n * 10 + (c - u'0');
     }
     long year = n / 10000;
-    return (year >= 50 ? 1900 + year : 2000 + year) * 10000 + n % 10000;
+    return FullYear(int(year)) * 10000 + n % 10000;
 }
 
 int16_t DayValue(const ZenkData& entry, std::u16string_view surface) {

@@ -1,7 +1,7 @@
 #include "predict/run.h"
 
-#include "predict/runsteps.h"
 #include "folder/reportfiles.h"
+#include "predict/runsteps.h"
 
 namespace zenk {
 

@@ -1,19 +1,19 @@
 #include "predict/runsteps.h"
 
+#include "base/datafile.h"
 #include "folder/appfolder.h"
 #include "folder/meetings.h"
 #include "folder/names.h"
 #include "folder/paths.h"
-#include "base/datafile.h"
-#include "predict/horsefile.h"
+#include "folder/reportfiles.h"
 #include "input/racecard.h"
 #include "input/torikesi.h"
+#include "predict/horsefile.h"
 #include "report/banner.h"
 #include "report/horseline.h"
 #include "report/kreport.h"
 #include "report/layout.h"
 #include "report/raceline.h"
-#include "folder/reportfiles.h"
 #include "text/text.h"
 
 namespace zenk {

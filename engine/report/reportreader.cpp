@@ -492,7 +492,7 @@ std::u16string Where(std::u16string_view label, size_t line) {
 
 std::string ReportBanner::isoDate() const {
     char buf[16];
-    const int y = year < 50 ? 2000 + year : 1900 + year;
+    const int y = FullYear(year);
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y % 10000, month % 100, day % 100);
     return buf;
 }

@@ -2,9 +2,9 @@
 
 #include <iterator>
 
+#include "base/racecourse.h"
 #include "jrdb/meetingfiles.h"
 #include "results/racecolumns.h"
-#include "base/racecourse.h"
 #include "text/sjis.h"
 
 namespace zenk::results {

@@ -121,7 +121,8 @@ public:
         std::string_view raceKey, horseNo, resultKey, line;
     };
     void forEachStoredResult(const std::function<void(const StoredResult&)>& visit);
-    // The results that won (着順 1), one at a time: the standard times are made from them.
+    // The results that may have won (着順 reading as 1), one at a time: the standard times
+    // are made from those jrdb::IsWinner takes.
     void forEachWinnerLine(const std::function<void(std::string_view)>& visit);
     // One result of each race run on a racecourse day (the lowest horse number): what the
     // race itself was, its course and 馬場差.

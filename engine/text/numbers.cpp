@@ -8,6 +8,13 @@
 
 namespace zenk {
 
+bool AllDigits(std::string_view text) {
+    if (text.empty()) return false;
+    for (char c : text)
+        if (!IsDigit(c)) return false;
+    return true;
+}
+
 double Val(std::string_view text) {
     size_t i = 0;
     auto at = [&](size_t k) { return k < text.size() ? text[k] : '\0'; };

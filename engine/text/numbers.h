@@ -11,6 +11,14 @@ namespace zenk {
 // The lenient decimal read of data files: leading blanks skipped, an optional sign,
 // digits with an optional decimal point and exponent, stopping at the first character
 // that cannot continue the number; no digits gives 0.
+// An ASCII digit; a text of ASCII digits only, not empty.
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool AllDigits(std::string_view text);
+
+// The year of a two-digit year as JRA's keys and reports write it: 00-49 are 2000-2049,
+// 50-99 are 1950-1999.
+inline int FullYear(int twoDigits) { return twoDigits < 50 ? 2000 + twoDigits : 1900 + twoDigits; }
+
 double Val(std::string_view text);
 double Val(std::u16string_view text);
 

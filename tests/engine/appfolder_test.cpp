@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "folder/reportfiles.h"
-#include "text/text.h"
 #include "temp_tree.h"
+#include "text/text.h"
 
 namespace zenk {
 namespace {

@@ -13,15 +13,15 @@
 #include <random>
 #include <sstream>
 
-#include "input_builders.h"
 #include "folder/meetings.h"
 #include "folder/paths.h"
+#include "folder/reportfiles.h"
+#include "folder/unlha.h"
+#include "input/tables.h"
 #include "input/torikesi.h"
+#include "input_builders.h"
 #include "predict/run.h"
 #include "predict/runsteps.h"
-#include "folder/reportfiles.h"
-#include "input/tables.h"
-#include "folder/unlha.h"
 
 using namespace zenk;
 using namespace zenk::testing;

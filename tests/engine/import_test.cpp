@@ -14,9 +14,9 @@
 #include <sstream>
 
 #include "folder/appfolder.h"
-#include "input_builders.h"
 #include "import/importer.h"
 #include "input/torikesi.h"
+#include "input_builders.h"
 #include "predict/run.h"
 #include "store/sqlite.h"
 #include "store/store.h"

@@ -466,3 +466,14 @@ TEST(JrdbGenerator, SyntheticDaysReadCleanlyAndPreviousRunsPointAtEarlierResults
             }
     EXPECT_GT(linked, 0);
 }
+
+// One rule for a winner, as the standard times and the backtest's history take it.
+TEST(JrdbRecords, AWinnerIsAFinishOfOne) {
+    struct Case { const char* finish; bool won; };
+    for (Case c : {Case{"01", true}, Case{" 1", true}, Case{"1", true}, Case{"10", false}, Case{"00", false},
+                   Case{"  ", false}, Case{"1 ", false}, Case{"", false}}) {
+        zenk::jrdb::Result r;
+        r.finish = c.finish;
+        EXPECT_EQ(zenk::jrdb::IsWinner(r), c.won) << "'" << c.finish << "'";
+    }
+}

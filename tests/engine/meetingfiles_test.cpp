@@ -4,9 +4,9 @@
 
 #include <map>
 
-#include "predict/horsefile.h"
 #include "input/horserecord.h"
 #include "input/racecard.h"
+#include "predict/horsefile.h"
 
 #include "input_builders.h"
 

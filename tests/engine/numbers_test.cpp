@@ -58,3 +58,11 @@ TEST(Format, QuickPathAgreesWithDecimalText) {
     EXPECT_EQ(FormatSingle(33.35f, "#0.0"), u"33.4");
     EXPECT_EQ(FormatDouble(double(33.35f), "#0.0"), u"33.3");
 }
+
+TEST(Numbers, TwoDigitYearsAndDigitsHaveOneRule) {
+    struct Case { int yy, year; };
+    for (Case c : {Case{0, 2000}, Case{17, 2017}, Case{49, 2049}, Case{50, 1950}, Case{99, 1999}})
+        EXPECT_EQ(FullYear(c.yy), c.year) << c.yy;
+    for (const char* yes : {"0", "0123456789"}) EXPECT_TRUE(AllDigits(yes)) << yes;
+    for (const char* no : {"", " 1", "1 ", "1a", "-1", "１"}) EXPECT_FALSE(AllDigits(no)) << no;
+}

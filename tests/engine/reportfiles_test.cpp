@@ -17,8 +17,8 @@
 #include <optional>
 #include <sstream>
 
-#include "input_builders.h"
 #include "folder/runlock.h"
+#include "input_builders.h"
 
 using namespace zenk;
 using namespace zenk::testing;

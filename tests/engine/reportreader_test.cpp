@@ -6,15 +6,15 @@
 #include <filesystem>
 #include <random>
 
+#include "folder/reportfiles.h"
+#include "input/racecard.h"
+#include "input/torikesi.h"
+#include "input_builders.h"
+#include "predict/run.h"
 #include "report/banner.h"
 #include "report/horseline.h"
 #include "report/kreport.h"
-#include "input_builders.h"
-#include "input/racecard.h"
 #include "report/reportreader.h"
-#include "input/torikesi.h"
-#include "predict/run.h"
-#include "folder/reportfiles.h"
 
 namespace fs = std::filesystem;
 using namespace zenk;

@@ -8,14 +8,14 @@
 #include <sstream>
 
 #include "base/datafile.h"
-#include "input_builders.h"
-#include "input/torikesi.h"
-#include "predict/run.h"
-#include "predict/runsteps.h"
+#include "folder/reportfiles.h"
+#include "folder/runlock.h"
 #include "input/racecard.h"
 #include "input/tables.h"
-#include "folder/runlock.h"
-#include "folder/reportfiles.h"
+#include "input/torikesi.h"
+#include "input_builders.h"
+#include "predict/run.h"
+#include "predict/runsteps.h"
 
 using namespace zenk;
 using namespace zenk::testing;

@@ -15,12 +15,12 @@
 #include "RaceChartResults.h"
 #include "backtest/output.h"
 #include "frmZenk.h"
+#include "gui_test_base.h"
 #include "import/importer.h"
 #include "predict/run.h"
-#include "gui_test_base.h"
+#include "results/meetingtable.h"
 #include "store/sqlite.h"
 #include "store/store.h"
-#include "results/meetingtable.h"
 #include <cmath>
 
 using namespace zenk;

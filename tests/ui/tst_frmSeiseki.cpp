@@ -22,11 +22,11 @@
 #include "frmSeiseki.h"
 #include "frmZenk.h"
 #include "gui_test_base.h"
-#include "widgets.h"
 #include "import/importer.h"
 #include "predict/runstate.h"
 #include "results/raceresult.h"
 #include "store/store.h"
+#include "widgets.h"
 
 using namespace zenk;
 using namespace zenk::testing;
