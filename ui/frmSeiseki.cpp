@@ -338,7 +338,6 @@ void frmSeiseki::showRun(const backtest::BacktestRun& run, const std::vector<Mee
         item->setText(value ? text : QStringLiteral("—"));
         item->setData(Qt::UserRole, value ? QVariant(*value) : QVariant());
     };
-    const bool paid = t.payoutRaces > 0;
     set(Races, 0, double(t.races), QString::number(t.races));
     set(Races, 1, double(t.races), QString::number(t.races));
     set(WinRate, 0, t.pickWinRate, Percent(t.pickWinRate));
@@ -350,9 +349,9 @@ void frmSeiseki::showRun(const backtest::BacktestRun& run, const std::vector<Mee
     set(PairsRate, 0, t.pairsWinRate, Percent(t.pairsWinRate));
     set(PairsRate, 1, std::nullopt, {});
     // Without a payout record in the period there is no return to show, not a return of 0.
-    set(WinReturn, 0, paid ? std::optional(t.winReturn) : std::nullopt, Yen(t.winReturn));
-    set(WinReturn, 1, paid ? std::optional(t.favouriteReturn) : std::nullopt, Yen(t.favouriteReturn));
-    set(PairsReturn, 0, t.pairsStaked ? std::optional(t.pairsReturn) : std::nullopt, Yen(t.pairsReturn));
+    set(WinReturn, 0, t.winReturn, Yen(t.winReturn.value_or(0)));
+    set(WinReturn, 1, t.favouriteReturn, Yen(t.favouriteReturn.value_or(0)));
+    set(PairsReturn, 0, t.pairsReturn, Yen(t.pairsReturn.value_or(0)));
     set(PairsReturn, 1, std::nullopt, {});
     set(Brier, 0, t.runners ? std::optional(t.brier) : std::nullopt, QString::number(t.brier, 'f', 4));
     set(Brier, 1, std::nullopt, {});
@@ -402,7 +401,6 @@ void frmSeiseki::showBreakdown() {
     tblBreakdown->setRowCount(int(groups.size()));
     for (int r = 0; r < int(groups.size()); ++r) {
         const backtest::Totals& t = groups[size_t(r)].totals;
-        const bool paid = t.payoutRaces > 0;
         const QString none = QStringLiteral("—");
         const QString cells[] = {QString::fromStdString(groups[size_t(r)].name),
                                  QString::number(t.races),
@@ -410,11 +408,11 @@ void frmSeiseki::showBreakdown() {
                                  Percent(t.pickTop3Rate),
                                  Percent(t.pairWinRate),
                                  Percent(t.pairsWinRate),
-                                 paid ? Yen(t.winReturn) : none,
-                                 t.pairsStaked ? Yen(t.pairsReturn) : none,
+                                 t.winReturn ? Yen(*t.winReturn) : none,
+                                 t.pairsReturn ? Yen(*t.pairsReturn) : none,
                                  t.runners ? QString::number(t.brier, 'f', 4) : none,
                                  Percent(t.favouriteWinRate),
-                                 paid ? Yen(t.favouriteReturn) : none};
+                                 t.favouriteReturn ? Yen(*t.favouriteReturn) : none};
         for (int c = 0; c < int(std::size(cells)); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);
             item->setTextAlignment((c ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);

@@ -181,9 +181,11 @@ Totals TotalsOf(const std::vector<const RaceRow*>& rows) {
     t.pairWinRate = rate(pairWins, t.races);
     t.pairsWinRate = rate(pairsWins, t.races);
     t.favouriteWinRate = rate(favouriteWins, t.races);
-    t.winReturn = rate(winPaid, t.payoutRaces);
-    t.favouriteReturn = rate(favouritePaid, t.payoutRaces);
-    t.pairsReturn = rate(pairsPaid, t.pairsStaked);
+    if (t.payoutRaces) {
+        t.winReturn = rate(winPaid, t.payoutRaces);
+        t.favouriteReturn = rate(favouritePaid, t.payoutRaces);
+    }
+    if (t.pairsStaked) t.pairsReturn = rate(pairsPaid, t.pairsStaked);
     t.brier = t.runners ? brier / double(t.runners) : 0;
     t.logLoss = t.runners ? logLoss / double(t.runners) : 0;
     if (t.marketRunners) t.marketLogLoss = marketLogLoss / double(t.marketRunners);

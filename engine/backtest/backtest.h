@@ -65,11 +65,14 @@ struct Totals {
     long payoutRaces = 0;              // of `races`, those with a payout record
     long pairsStaked = 0;
     double pickWinRate = 0, pickTop3Rate = 0, pairWinRate = 0, pairsWinRate = 0;
-    double winReturn = 0, pairsReturn = 0;
+    // Returns per 100 yen: none without a payout record in the rows (or no pair staked),
+    // never a return of 0.
+    std::optional<double> winReturn, pairsReturn;
     long runners = 0;                  // counted in the calibration
     double brier = 0, logLoss = 0;
     std::vector<Bucket> buckets;       // eleven
-    double favouriteWinRate = 0, favouriteReturn = 0;
+    double favouriteWinRate = 0;
+    std::optional<double> favouriteReturn;
     // The market's and the blend's calibration, over the runners above of the races that
     // have odds for every runner (market) or a fit for their month (blend); none without.
     long marketRunners = 0, blendRunners = 0;

@@ -78,6 +78,15 @@ void AddValueCells(std::vector<std::string>& cells, const RaceRow& r, const std:
 }
 
 std::string Optional(const std::optional<double>& v) { return v ? Number(*v) : "null"; }
+// A CSV cell: empty for none.
+std::string Cell(const std::optional<double>& v) { return v ? Number(*v) : ""; }
+// A figure of the text summary with one decimal: "-" for none.
+std::string Fixed(const std::optional<double>& v) {
+    if (!v) return "-";
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f", *v);
+    return buf;
+}
 
 std::string BucketsJson(const std::vector<Bucket>& buckets) {
     std::string out = "[";
@@ -109,13 +118,13 @@ std::string TotalsJson(const Totals& t) {
     out += ",\"pick_top3_rate\":" + Number(t.pickTop3Rate);
     out += ",\"pair_win_rate\":" + Number(t.pairWinRate);
     out += ",\"pairs_win_rate\":" + Number(t.pairsWinRate);
-    out += ",\"win_return\":" + Number(t.winReturn);
-    out += ",\"pairs_return\":" + Number(t.pairsReturn);
+    out += ",\"win_return\":" + Optional(t.winReturn);
+    out += ",\"pairs_return\":" + Optional(t.pairsReturn);
     out += ",\"runners\":" + std::to_string(t.runners);
     out += ",\"brier\":" + Number(t.brier);
     out += ",\"log_loss\":" + Number(t.logLoss);
     out += ",\"favourite_win_rate\":" + Number(t.favouriteWinRate);
-    out += ",\"favourite_return\":" + Number(t.favouriteReturn);
+    out += ",\"favourite_return\":" + Optional(t.favouriteReturn);
     out += ",\"buckets\":" + BucketsJson(t.buckets);
     out += ",\"market_runners\":" + std::to_string(t.marketRunners);
     out += ",\"market_log_loss\":" + Optional(t.marketLogLoss);
@@ -186,8 +195,8 @@ std::string GroupsCsv(const std::vector<Group>& groups) {
     for (const Group& g : groups) {
         const Totals& t = g.totals;
         out += Joined({g.name, std::to_string(t.races), Number(t.pickWinRate), Number(t.pickTop3Rate),
-                       Number(t.pairWinRate), Number(t.pairsWinRate), Number(t.winReturn), Number(t.pairsReturn),
-                       Number(t.brier), Number(t.logLoss), Number(t.favouriteWinRate), Number(t.favouriteReturn)});
+                       Number(t.pairWinRate), Number(t.pairsWinRate), Cell(t.winReturn), Cell(t.pairsReturn),
+                       Number(t.brier), Number(t.logLoss), Number(t.favouriteWinRate), Cell(t.favouriteReturn)});
         out += "\r\n";
     }
     return out;
@@ -211,9 +220,9 @@ std::string GroupsText(const std::vector<Group>& groups, BreakdownBy by) {
     char buf[256];
     for (const Group& g : groups) {
         const Totals& t = g.totals;
-        std::snprintf(buf, sizeof buf, "%6ld  %6.3f  %7.3f  %7.3f  %7.3f  %5.1f  %8.1f  %8.4f  %11.3f  %11.1f\n",
-                      t.races, t.pickWinRate, t.pickTop3Rate, t.pairWinRate, t.pairsWinRate, t.winReturn,
-                      t.pairsReturn, t.brier, t.favouriteWinRate, t.favouriteReturn);
+        std::snprintf(buf, sizeof buf, "%6ld  %6.3f  %7.3f  %7.3f  %7.3f  %5s  %8s  %8.4f  %11.3f  %11s\n",
+                      t.races, t.pickWinRate, t.pickTop3Rate, t.pairWinRate, t.pairsWinRate, Fixed(t.winReturn).c_str(),
+                      Fixed(t.pairsReturn).c_str(), t.brier, t.favouriteWinRate, Fixed(t.favouriteReturn).c_str());
         out += NameCell(g.name) + buf;
     }
     return out;
@@ -233,9 +242,9 @@ std::string Summary(const BacktestRun& run) {
          t.skippedCoverage, t.withoutResults);
     line("◎ 勝率 %.3f  3着内率 %.3f", t.pickWinRate, t.pickTop3Rate);
     line("馬連 第1組 的中率 %.3f  6組のいずれか %.3f", t.pairWinRate, t.pairsWinRate);
-    line("回収率 (100円あたり) ◎単勝 %.1f  馬連6組 %.1f  (払戻のあるレース %ld、馬連 %ld 点)", t.winReturn,
-         t.pairsReturn, t.payoutRaces, t.pairsStaked);
-    line("1番人気 勝率 %.3f  単勝回収率 %.1f", t.favouriteWinRate, t.favouriteReturn);
+    line("回収率 (100円あたり) ◎単勝 %s  馬連6組 %s  (払戻のあるレース %ld、馬連 %ld 点)", Fixed(t.winReturn).c_str(),
+         Fixed(t.pairsReturn).c_str(), t.payoutRaces, t.pairsStaked);
+    line("1番人気 勝率 %.3f  単勝回収率 %s", t.favouriteWinRate, Fixed(t.favouriteReturn).c_str());
     line("較正 (%ld 頭): ブライアスコア %.4f  対数損失 %.4f", t.runners, t.brier, t.logLoss);
     auto buckets = [&](const std::vector<Bucket>& all) {
         for (const Bucket& b : all) {

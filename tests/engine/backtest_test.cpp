@@ -69,10 +69,10 @@ TEST(BacktestTally, CountsHitsReturnsAndCalibrationAsTheRulesSay) {
     EXPECT_DOUBLE_EQ(t.pickTop3Rate, 3 / 4.0);
     EXPECT_DOUBLE_EQ(t.pairWinRate, 3 / 4.0);
     EXPECT_DOUBLE_EQ(t.pairsWinRate, 1.0);
-    EXPECT_DOUBLE_EQ(t.winReturn, (450 + 100 + 170) / 3.0);
-    EXPECT_DOUBLE_EQ(t.pairsReturn, (1230 + (100 + 800) + 300) / 6.0);
+    EXPECT_DOUBLE_EQ(t.winReturn.value_or(-1), (450 + 100 + 170) / 3.0);
+    EXPECT_DOUBLE_EQ(t.pairsReturn.value_or(-1), (1230 + (100 + 800) + 300) / 6.0);
     EXPECT_DOUBLE_EQ(t.favouriteWinRate, 2 / 4.0);
-    EXPECT_DOUBLE_EQ(t.favouriteReturn, 320 / 3.0);
+    EXPECT_DOUBLE_EQ(t.favouriteReturn.value_or(-1), 320 / 3.0);
     // The runners not scratched: (share, won) 0.2 0, 0.5 1, 0.3 0 | 0.1 1, 0.3 0 | 0.4 1, 0.4 1, 0.2 0 | 0.7 0, 0.3 1.
     EXPECT_EQ(t.runners, 10);
     EXPECT_NEAR(t.brier, (0.04 + 0.25 + 0.09 + 0.81 + 0.09 + 0.36 + 0.36 + 0.04 + 0.49 + 0.49) / 10, 1e-12);
@@ -170,6 +170,18 @@ TEST(BacktestTally, ValuePicksTheirWinsAndReturnsByHand) {
     EXPECT_NE(json.find("\"value_pick\":2,\"value_odds\":4,\"value_won\":true,\"value_payout\":400}"), std::string::npos);
     EXPECT_NE(json.find("\"value_bets\":3,\"value_win_rate\":0.333333,\"value_return\":200"), std::string::npos) << json;
     EXPECT_NE(Json(none).find("\"blend_log_loss\":null,\"blend_brier\":null,\"blend_buckets\":null"), std::string::npos);
+
+    // A period whose races have no payout record has no returns: null, never 0.
+    MeetingPrediction unpaid = p;
+    unpaid.races = {p.races[3]};
+    const Backtest u = Tally({{unpaid, {r[3]}}});
+    EXPECT_EQ(u.totals.races, 1);
+    EXPECT_FALSE(u.totals.winReturn || u.totals.pairsReturn || u.totals.favouriteReturn);
+    const std::string uj = Json(u);
+    for (const char* key : {"\"win_return\":null", "\"pairs_return\":null", "\"favourite_return\":null"})
+        EXPECT_NE(uj.find(key), std::string::npos) << key << "\n" << uj;
+    EXPECT_NE(GroupsCsv(Breakdown(u.rows, BreakdownBy::Course)).find(",,"), std::string::npos);
+    EXPECT_NE(Summary(BacktestRun{u, 1, 0, {}}).find("◎単勝 -  馬連6組 -"), std::string::npos) << Summary(BacktestRun{u, 1, 0, {}});
 }
 
 TEST(BacktestBreakdown, NamesEachRaceItsGroupFromTheProgram) {
@@ -239,9 +251,11 @@ TEST(BacktestBreakdown, EachGroupCountsItsOwnRacesAsTheWholeDoes) {
              {"turf races", double(turf.races), 2}, {"dirt races", double(dirt.races), 2},
              {"turf ◎ wins", turf.pickWinRate, 1}, {"dirt ◎ wins", dirt.pickWinRate, 0},
              {"dirt ◎ top 3", dirt.pickTop3Rate, 0.5}, {"dirt first pair", dirt.pairWinRate, 0.5},
-             {"turf win return", turf.winReturn, (450 + 170) / 2.0}, {"dirt win return", dirt.winReturn, 100},
-             {"turf pairs return", turf.pairsReturn, (1230 + 300) / 4.0}, {"dirt pairs return", dirt.pairsReturn, 900 / 2.0},
-             {"turf favourite", turf.favouriteWinRate, 0}, {"dirt favourite return", dirt.favouriteReturn, 320},
+             {"turf win return", turf.winReturn.value_or(-1), (450 + 170) / 2.0},
+             {"dirt win return", dirt.winReturn.value_or(-1), 100},
+             {"turf pairs return", turf.pairsReturn.value_or(-1), (1230 + 300) / 4.0},
+             {"dirt pairs return", dirt.pairsReturn.value_or(-1), 900 / 2.0},
+             {"turf favourite", turf.favouriteWinRate, 0}, {"dirt favourite return", dirt.favouriteReturn.value_or(-1), 320},
              {"turf brier", turf.brier, (0.04 + 0.25 + 0.09 + 0.36 + 0.36 + 0.04) / 6},
              {"dirt runners", double(dirt.runners), 4}})
         EXPECT_NEAR(got, want, 1e-12) << figure;
@@ -434,10 +448,10 @@ TEST_F(BacktestStore, BreakdownsSplitTheWholeAndAgreeWithABacktestOfOneGroup) {
         EXPECT_EQ(it->totals.races, alone.races) << name;
         EXPECT_EQ(it->totals.runners, alone.runners) << name;
         EXPECT_DOUBLE_EQ(it->totals.pickWinRate, alone.pickWinRate) << name;
-        EXPECT_DOUBLE_EQ(it->totals.winReturn, alone.winReturn) << name;
-        EXPECT_DOUBLE_EQ(it->totals.pairsReturn, alone.pairsReturn) << name;
+        EXPECT_EQ(it->totals.winReturn, alone.winReturn) << name;
+        EXPECT_EQ(it->totals.pairsReturn, alone.pairsReturn) << name;
         EXPECT_DOUBLE_EQ(it->totals.brier, alone.brier) << name;
-        EXPECT_DOUBLE_EQ(it->totals.favouriteReturn, alone.favouriteReturn) << name;
+        EXPECT_EQ(it->totals.favouriteReturn, alone.favouriteReturn) << name;
     }
 }
 

@@ -226,9 +226,9 @@ private slots:
             {frmSeiseki::Top3Rate, 0, t.pickTop3Rate, pct(t.pickTop3Rate)},
             {frmSeiseki::PairRate, 0, t.pairWinRate, pct(t.pairWinRate)},
             {frmSeiseki::PairsRate, 0, t.pairsWinRate, pct(t.pairsWinRate)},
-            {frmSeiseki::WinReturn, 0, t.winReturn, QString::number(t.winReturn, 'f', 1) + u'%'},
-            {frmSeiseki::WinReturn, 1, t.favouriteReturn, QString::number(t.favouriteReturn, 'f', 1) + u'%'},
-            {frmSeiseki::PairsReturn, 0, t.pairsReturn, QString::number(t.pairsReturn, 'f', 1) + u'%'},
+            {frmSeiseki::WinReturn, 0, *t.winReturn, QString::number(*t.winReturn, 'f', 1) + u'%'},
+            {frmSeiseki::WinReturn, 1, *t.favouriteReturn, QString::number(*t.favouriteReturn, 'f', 1) + u'%'},
+            {frmSeiseki::PairsReturn, 0, *t.pairsReturn, QString::number(*t.pairsReturn, 'f', 1) + u'%'},
             {frmSeiseki::Brier, 0, t.brier, QString::number(t.brier, 'f', 4)},
             {frmSeiseki::LogLoss, 0, t.logLoss, QString::number(t.logLoss, 'f', 4)},
         };
@@ -250,8 +250,8 @@ private slots:
         QCOMPARE(points.front().date >= from && points.back().date <= to, true);
         QVERIFY(std::is_sorted(points.begin(), points.end(),
                                [](const ReturnPoint& a, const ReturnPoint& b) { return a.date < b.date; }));
-        QCOMPARE(points.back().win, t.winReturn);
-        QCOMPARE(points.back().pairs, t.pairsReturn);
+        QCOMPARE(points.back().win, *t.winReturn);
+        QCOMPARE(points.back().pairs, *t.pairsReturn);
         const QImage returns = form.chtReturn->grab().toImage();
         QVERIFY(!returns.isNull());
         QVERIFY(PixelsLike(returns, ReturnChart::kWinColour) > 10);
