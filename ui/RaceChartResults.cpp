@@ -28,11 +28,6 @@ const results::Runner* RunnerOf(const results::RaceResult& race, int horse) {
     return nullptr;
 }
 
-bool Scratched(const results::RaceResult& race, int horse) {
-    const results::Runner* r = RunnerOf(race, horse);
-    return r && r->scratched();
-}
-
 // A runner's place as the chart writes it: "1着", or why it has none.
 QString PlaceText(const results::Runner& r) {
     if (r.finish > 0) return QStringLiteral("%1着").arg(r.finish);
@@ -115,13 +110,12 @@ void AddResults(ChartRace& chart, const results::ResultRow* row) {
     const results::Picks& picks = row->picks;
     if (picks.pick != 0 && !chart.win.empty() && chart.win.front().label == QString::number(picks.pick)) {
         const results::RaceScore s = results::Score(race, {picks.pick, {}});
-        SetOutcome(chart.win.front(), race.isVoid() || Scratched(race, picks.pick), s.pickWon, s.winPayout);
+        SetOutcome(chart.win.front(), results::Refunded(race, {picks.pick}), s.pickWon, s.winPayout);
     }
     for (size_t i = 0; i < picks.pairs.size() && i < chart.pairs.size(); ++i) {
         const auto [a, b] = picks.pairs[i];
         const results::RaceScore s = results::Score(race, {0, {picks.pairs[i]}});
-        SetOutcome(chart.pairs[i], race.isVoid() || Scratched(race, a) || Scratched(race, b), s.pairsWon,
-                   s.pairPayouts);
+        SetOutcome(chart.pairs[i], results::Refunded(race, {a, b}), s.pairsWon, s.pairPayouts);
     }
 }
 

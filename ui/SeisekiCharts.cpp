@@ -65,27 +65,15 @@ void DrawEmpty(QPainter& p, const QRectF& plot) {
 
 std::vector<ReturnPoint> CumulativeReturns(const std::vector<backtest::RaceRow>& rows,
                                            const std::function<QDate(const std::string& key)>& dateOf) {
-    struct Day {
-        long races = 0, win = 0, pairsStaked = 0, pairs = 0;
-    };
-    std::map<QDate, Day> days;
-    for (const backtest::RaceRow& r : rows) {
-        if (r.status != backtest::RaceStatus::Predicted || !r.score.winPayout) continue;
-        Day& d = days[dateOf(r.key)];
-        ++d.races;
-        d.win += *r.score.winPayout;
-        d.pairs += r.score.pairPayouts.value_or(0);
-        d.pairsStaked += r.score.pairsStaked;
-    }
+    // The rows of each day, then the totals' own sums run on, day by day.
+    std::map<QDate, std::vector<const backtest::RaceRow*>> days;
+    for (const backtest::RaceRow& r : rows) days[dateOf(r.key)].push_back(&r);
     std::vector<ReturnPoint> out;
-    Day sum;
-    for (const auto& [date, d] : days) {
-        sum.races += d.races;
-        sum.win += d.win;
-        sum.pairs += d.pairs;
-        sum.pairsStaked += d.pairsStaked;
-        out.push_back({date, sum.races ? double(sum.win) / sum.races : 0,
-                       sum.pairsStaked ? double(sum.pairs) / sum.pairsStaked : 0});
+    backtest::ReturnSums sum;
+    for (const auto& [date, day] : days) {
+        for (const backtest::RaceRow* r : day) sum.add(*r);
+        if (!sum.win()) continue;   // no payout yet: no return to draw
+        out.push_back({date, *sum.win(), sum.pairs().value_or(0)});
     }
     return out;
 }

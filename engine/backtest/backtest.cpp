@@ -68,7 +68,7 @@ RaceRow ScoreRace(const std::string& key, const RacePicks& picks, const results:
     row.second = result->second;
     row.third = result->third;
     row.favourite = result->favourite;
-    row.favouriteWon = result->favourite && Holds(result->first, result->favourite);
+    row.favouriteWon = results::FavouriteWon(*result);
     row.favouritePayout = results::Score(*result, results::Picks{result->favourite, {}}).winPayout;
     if (picks.status != RaceStatus::Predicted) return row;
     row.score = results::Score(*result, results::Picks{picks.pick, picks.pairs});
@@ -115,12 +115,33 @@ FitRace FitRaceOf(const RaceRow& row) {
     return race;
 }
 
+void ReturnSums::add(const RaceRow& row) {
+    if (row.status != RaceStatus::Predicted || !row.score.winPayout) return;
+    ++payoutRaces;
+    winPaid += *row.score.winPayout;
+    pairsPaid += row.score.pairPayouts.value_or(0);
+    pairsStaked += row.score.pairsStaked;
+    favouritePaid += row.favouritePayout.value_or(0);
+}
+
+std::optional<double> ReturnSums::win() const {
+    return payoutRaces ? std::optional<double>(double(winPaid) / double(payoutRaces)) : std::nullopt;
+}
+
+std::optional<double> ReturnSums::pairs() const {
+    return pairsStaked ? std::optional<double>(double(pairsPaid) / double(pairsStaked)) : std::nullopt;
+}
+
+std::optional<double> ReturnSums::favourite() const {
+    return payoutRaces ? std::optional<double>(double(favouritePaid) / double(payoutRaces)) : std::nullopt;
+}
+
 Totals TotalsOf(const std::vector<const RaceRow*>& rows) {
     Totals t;
     t.buckets = EmptyBuckets();
     t.blendBuckets = EmptyBuckets();
     long pickWins = 0, pickTop3 = 0, pairWins = 0, pairsWins = 0, favouriteWins = 0;
-    long winPaid = 0, pairsPaid = 0, favouritePaid = 0;
+    ReturnSums returns;
     long valueWins = 0, valuePaid = 0;
     double brier = 0, logLoss = 0, marketLogLoss = 0, blendLogLoss = 0, blendBrier = 0;
     auto loss = [](double p, bool won) {
@@ -137,13 +158,7 @@ Totals TotalsOf(const std::vector<const RaceRow*>& rows) {
         pairWins += row->score.pairWon;
         pairsWins += row->score.pairsWon;
         favouriteWins += row->favouriteWon;
-        if (row->score.winPayout) {
-            ++t.payoutRaces;
-            winPaid += *row->score.winPayout;
-            pairsPaid += row->score.pairPayouts.value_or(0);
-            t.pairsStaked += row->score.pairsStaked;
-            favouritePaid += row->favouritePayout.value_or(0);
-        }
+        returns.add(*row);
         for (auto [p, won] : row->shares) {
             ++t.runners;
             brier += (p - won) * (p - won);
@@ -181,11 +196,11 @@ Totals TotalsOf(const std::vector<const RaceRow*>& rows) {
     t.pairWinRate = rate(pairWins, t.races);
     t.pairsWinRate = rate(pairsWins, t.races);
     t.favouriteWinRate = rate(favouriteWins, t.races);
-    if (t.payoutRaces) {
-        t.winReturn = rate(winPaid, t.payoutRaces);
-        t.favouriteReturn = rate(favouritePaid, t.payoutRaces);
-    }
-    if (t.pairsStaked) t.pairsReturn = rate(pairsPaid, t.pairsStaked);
+    t.payoutRaces = returns.payoutRaces;
+    t.pairsStaked = returns.pairsStaked;
+    t.winReturn = returns.win();
+    t.pairsReturn = returns.pairs();
+    t.favouriteReturn = returns.favourite();
     t.brier = t.runners ? brier / double(t.runners) : 0;
     t.logLoss = t.runners ? logLoss / double(t.runners) : 0;
     if (t.marketRunners) t.marketLogLoss = marketLogLoss / double(t.marketRunners);
@@ -256,6 +271,9 @@ namespace {
 
 // What a run predicts with beyond the store, and where it keeps what it made.
 struct Predictor {
+    Predictor(const std::string& appFolder, Store& store, const BacktestOptions& options)
+        : appFolder(appFolder), store(store), options(options) {}
+
     const std::string& appFolder;
     Store& store;
     const BacktestOptions& options;

@@ -85,6 +85,18 @@ struct Totals {
     std::vector<std::u16string> notes;
 };
 
+// The sums the returns are made of, a row at a time: a predicted race with a payout record
+// counts, ◎ to win, the W line's pairs and the favourite each on 100 yen. TotalsOf and the
+// 成績 dialog's running returns both add up here.
+struct ReturnSums {
+    long payoutRaces = 0, pairsStaked = 0;
+    long winPaid = 0, pairsPaid = 0, favouritePaid = 0;
+    void add(const RaceRow& row);
+    std::optional<double> win() const;         // per 100 yen; none without a payout record
+    std::optional<double> pairs() const;       // none without a pair staked
+    std::optional<double> favourite() const;
+};
+
 // The figures of some rows: counts, hit rates, returns, calibration and the favourite's;
 // no notes, nothing without results (those belong to the meetings, not to rows).
 Totals TotalsOf(const std::vector<const RaceRow*>& rows);

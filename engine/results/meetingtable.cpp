@@ -40,7 +40,7 @@ RaceColumns ColumnsOf(const MeetingTable& table, const ResultRow& r) {
     c.winPayout = r.score.winPayout;
     c.pairPayouts = r.score.pairPayouts;
     if (r.hasResults()) c.favourite = r.result.favourite;
-    for (int h : r.result.first) c.favouriteWon = c.favouriteWon || (c.favourite && h == c.favourite);
+    c.favouriteWon = r.hasResults() && FavouriteWon(r.result);
     return c;
 }
 

@@ -329,13 +329,21 @@ std::map<MeetingId, std::vector<RaceResult>> ResultsBetween(Store& store, std::s
     return out;
 }
 
+bool Refunded(const RaceResult& race, std::initializer_list<int> horses) {
+    if (!race.runners.empty() && race.isVoid()) return true;
+    for (int h : horses)
+        if (Scratched(race, h)) return true;
+    return false;
+}
+
+bool FavouriteWon(const RaceResult& race) { return race.favourite && Contains(race.first, race.favourite); }
+
 RaceScore Score(const RaceResult& race, const Picks& picks) {
     RaceScore s;
     const bool predicted = picks.pick != 0 || !picks.pairs.empty();
     if (!predicted) return s;
     s.pairsStaked = int(picks.pairs.size());
     const bool ran = !race.runners.empty();
-    const bool isVoid = ran && race.isVoid();
 
     const bool pickScratched = Scratched(race, picks.pick);
     if (picks.pick != 0 && !pickScratched) {
@@ -352,10 +360,10 @@ RaceScore Score(const RaceResult& race, const Picks& picks) {
     if (!ran || !race.payouts) return s;
     const Payouts& p = *race.payouts;
     if (picks.pick != 0)
-        s.winPayout = isVoid || pickScratched ? kRefund : s.pickWon ? WinYen(p, picks.pick) : 0;
+        s.winPayout = Refunded(race, {picks.pick}) ? kRefund : s.pickWon ? WinYen(p, picks.pick) : 0;
     long pairs = 0;
     for (const auto& [a, b] : picks.pairs)
-        pairs += isVoid || Scratched(race, a) || Scratched(race, b) ? kRefund : PairWon(race, a, b) ? PairYen(p, a, b) : 0;
+        pairs += Refunded(race, {a, b}) ? kRefund : PairWon(race, a, b) ? PairYen(p, a, b) : 0;
     s.pairPayouts = pairs;
     return s;
 }

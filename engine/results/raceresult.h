@@ -68,6 +68,13 @@ struct RaceScore {
 
 RaceScore Score(const RaceResult& race, const Picks& picks);
 
+// Whether a bet on these horses (one to win, two for a pair) is refunded: the race was
+// run but declared void, or one of them was scratched.
+bool Refunded(const RaceResult& race, std::initializer_list<int> horses);
+
+// Whether the market's favourite (確定単勝人気順位 1) won, a dead heat for first included.
+bool FavouriteWon(const RaceResult& race);
+
 // The 単勝 and 馬連 payouts of an HJC record; blank slots are no payout. Throws
 // jrdb::FormatError (line 0) for a record of the wrong length or a slot that is not numbers.
 Payouts ReadPayouts(std::string_view hjcRecord);

@@ -564,7 +564,9 @@ TEST_F(BlendStore, LaterResultsChangeNoEarlierRowOrFit) {
     ASSERT_GT(whole.backtest.fits.size(), 4u);
     for (size_t i = 0; i < 4; ++i) {
         ASSERT_EQ(a.backtest.fits[i].fit.has_value(), whole.backtest.fits[i].fit.has_value()) << i;
-        if (a.backtest.fits[i].fit) EXPECT_EQ(a.backtest.fits[i].fit->alpha, whole.backtest.fits[i].fit->alpha) << i;
+        if (a.backtest.fits[i].fit) {
+            EXPECT_EQ(a.backtest.fits[i].fit->alpha, whole.backtest.fits[i].fit->alpha) << i;
+        }
     }
     std::string april;
     for (const RaceRow& r : whole.backtest.rows)
