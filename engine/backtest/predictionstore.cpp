@@ -18,8 +18,11 @@ uint64_t Fnv1a(std::string_view bytes) {
 }  // namespace
 
 std::string PredictionBasis(const std::string& fallbackKijun) {
-    return std::string(kPredictorVersion) + " kijun " + std::to_string(fallbackKijun.size()) + ":" +
-           std::to_string(Fnv1a(fallbackKijun));
+    // The release as well as the predictor's own version: a release that changed the
+    // prediction anywhere (the rating, the simulation, the race card it is made from)
+    // never reuses what an earlier one kept.
+    return std::string(kPredictorVersion) + " zenk " + ZENK_VERSION + " kijun " + std::to_string(fallbackKijun.size()) +
+           ":" + std::to_string(Fnv1a(fallbackKijun));
 }
 
 PredictionStore::PredictionStore(const std::string& dbPath) : db_(dbPath) { OpenSchema(db_); }

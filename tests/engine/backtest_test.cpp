@@ -576,6 +576,15 @@ TEST_F(BlendStore, LaterResultsChangeNoEarlierRowOrFit) {
     EXPECT_EQ(april, alone);
 }
 
+// What kept predictions rest on beyond the store: the release, the predictor's version and
+// the fallback table, so that a changed one never reuses another's.
+TEST(BacktestKept, ThePredictionsBasisNamesTheReleaseAndTheFallbackTable) {
+    const std::string basis = PredictionBasis("KIJUN");
+    EXPECT_NE(basis.find(std::string(" zenk ") + ZENK_VERSION + " "), std::string::npos) << basis;
+    EXPECT_NE(basis, PredictionBasis("KIJUN2"));
+    EXPECT_EQ(basis, PredictionBasis("KIJUN"));
+}
+
 TEST(BacktestHistory, FindsAPastRunAsTheStoreDoes) {
     TempTree app;
     Store store(AppFolder(app.path.string()).storePath());
