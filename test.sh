@@ -23,6 +23,9 @@ trap summary EXIT
 
 bash tools/deps.sh
 
+# A new build folder is made for Ninja (tools/deps.sh installs it); one configured before
+# keeps its own generator.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 STEP="building the Release suite"
 BUILD=${BUILD_DIR:-build}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null

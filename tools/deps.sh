@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config
+  build-essential cmake ninja-build pkg-config
   libarchive-dev liblhasa-dev libsqlite3-dev
   # Downloads from JRDB's member area; the member password in the desktop keyring.
   libcurl4-openssl-dev ca-certificates qtkeychain-qt6-dev

@@ -9,6 +9,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
+# A new build folder is made for Ninja (tools/deps.sh installs it); one configured before
+# keeps its own generator.
+export CMAKE_GENERATOR=${CMAKE_GENERATOR:-Ninja}
 BUILD=${TSAN_BUILD_DIR:-build-tsan}
 JOBS=${TSAN_JOBS:-$(nproc)}
 
