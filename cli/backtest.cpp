@@ -1,6 +1,5 @@
 // zenk-cli backtest: every stored meeting of a period predicted as it could have been
 // before its races, set against its results.
-#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -102,12 +101,7 @@ int BacktestCommand_::execute(const Arguments& args) const {
     if (std::string wrong = ReadSeedAndJobs(args, options.seed, options.threads); !wrong.empty()) return usageError(wrong);
 
     const AppFolder app(args.appFolder());
-    // A backtest reads the store; it never makes one.
-    if (!std::filesystem::exists(app.storePath())) {
-        PrintError(u"zenk-cli: 成績データベースがありません (" + FromUtf8(app.storePath()) +
-                   u" がありません。JRDB のデータを zenk-cli import で取り込んでください)");
-        return kFailed;
-    }
+    if (!HasStore(args.appFolder())) return kFailed;
     RunLock lock = app.lock(std::chrono::milliseconds(3000));
     if (!lock.held()) {
         PrintError(u"zenk-cli: " + FolderBusyText(args.appFolder()));

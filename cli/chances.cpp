@@ -1,6 +1,5 @@
 // zenk-cli chances: a meeting's runners with the model's, the market's and the blended
 // chances, and the value pick of each race.
-#include <filesystem>
 #include <iostream>
 
 #include "backtest/backtest.h"
@@ -71,12 +70,7 @@ int Chances::execute(const Arguments& args) const {
     if (std::string wrong = ReadSeedAndJobs(args, options.seed, options.threads); !wrong.empty()) return usageError(wrong);
     const AppFolder app(args.appFolder());
 
-    // Reading never makes a store.
-    if (!std::filesystem::exists(app.storePath())) {
-        PrintError(u"zenk-cli: 成績データベースがありません (" + FromUtf8(app.storePath()) +
-                   u" がありません。JRDB のデータを zenk-cli import で取り込んでください)");
-        return kFailed;
-    }
+    if (!HasStore(args.appFolder())) return kFailed;
     RunLock lock = app.lock(std::chrono::milliseconds(3000));
     if (!lock.held()) {
         PrintError(u"zenk-cli: " + FolderBusyText(args.appFolder()));

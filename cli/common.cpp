@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 #include "folder/appfolder.h"
@@ -99,6 +100,14 @@ std::vector<std::u16string> ArchiveNames(const std::string& appFolder) {
     std::vector<std::u16string> names;
     for (const std::string& file : AppFolder(appFolder).archiveFiles()) names.push_back(FromUtf8(file));
     return names;
+}
+
+bool HasStore(const std::string& appFolder) {
+    const std::string path = AppFolder(appFolder).storePath();
+    if (std::filesystem::exists(path)) return true;
+    PrintError(u"zenk-cli: 成績データベースがありません (" + FromUtf8(path) +
+               u" がありません。JRDB のデータを zenk-cli import で取り込んでください)");
+    return false;
 }
 
 bool ParseWhole(const std::string& text, long min, long max, long& out) {

@@ -55,6 +55,10 @@ bool HasTables(const std::string& folder);
 // True when args holds -h or --help.
 bool WantsHelp(const std::vector<std::string>& args);
 
+// A command that reads the store never makes one: false, with the message that the folder
+// has none, when it has no zenk.db.
+bool HasStore(const std::string& appFolder);
+
 // A whole number from min to max, nothing else in the text.
 bool ParseWhole(const std::string& text, long min, long max, long& out);
 

@@ -92,15 +92,10 @@ void BlendRow(RaceRow& row, const results::RaceResult& result, const BlendFit* f
     std::vector<double> model;
     for (auto [p, won] : row.shares) model.push_back(p);
     row.blend = Blend(*fit, model, row.market);
-    double best = 0;
-    size_t at = 0;
-    for (size_t i = 0; i < row.blend.size(); ++i) {
-        const double expected = 100 * row.blend[i] * row.odds[i];
-        if (expected > best) best = expected, at = i;
-    }
-    if (best <= 0 || best < valueThreshold) return;
-    row.valuePick = row.starters[at];
-    row.valueOdds = row.odds[at];
+    const std::optional<size_t> at = ValuePick(row.blend, row.odds, valueThreshold);
+    if (!at) return;
+    row.valuePick = row.starters[*at];
+    row.valueOdds = row.odds[*at];
     row.valueWon = Holds(result.first, row.valuePick);
     row.valuePayout = results::Score(result, results::Picks{row.valuePick, {}}).winPayout;
 }
@@ -537,17 +532,15 @@ MeetingChances ChancesOf(const std::string& appFolder, Store& store, const Meeti
         const std::vector<double> market = MarketChances(odds);
         if (picks.status == RaceStatus::Predicted && !starters.empty()) {
             const std::vector<double> blend = fit ? Blend(*fit, model, market) : std::vector<double>{};
-            double best = 0;
-            size_t at = 0;
             for (size_t i = 0; i < starters.size(); ++i) {
                 RunnerChance& c = runners[starters[i]];
                 if (!market.empty()) c.market = market[i];
                 if (blend.empty()) continue;
                 c.blend = blend[i];
-                c.expectedReturn = 100 * blend[i] * odds[i];
-                if (*c.expectedReturn > best) best = *c.expectedReturn, at = i;
+                c.expectedReturn = ExpectedReturn(blend[i], odds[i]);
             }
-            if (!blend.empty() && best > 0 && best >= options.valueThreshold) runners[starters[at]].value = true;
+            if (const std::optional<size_t> at = ValuePick(blend, odds, options.valueThreshold))
+                runners[starters[*at]].value = true;
         } else {
             for (size_t i = 0; i < starters.size() && !market.empty(); ++i) runners[starters[i]].market = market[i];
         }

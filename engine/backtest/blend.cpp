@@ -47,6 +47,17 @@ std::vector<double> Blend(const BlendFit& fit, const std::vector<double>& model,
     return s;
 }
 
+std::optional<size_t> ValuePick(const std::vector<double>& blend, const std::vector<double>& odds, double threshold) {
+    double best = 0;
+    size_t at = 0;
+    for (size_t i = 0; i < blend.size() && i < odds.size(); ++i) {
+        const double expected = ExpectedReturn(blend[i], odds[i]);
+        if (expected > best) best = expected, at = i;
+    }
+    if (best <= 0 || best < threshold) return std::nullopt;
+    return at;
+}
+
 bool Fittable(const FitRace& race) {
     if (race.winners.empty() || race.model.empty() || race.market.size() != race.model.size()) return false;
     for (double q : race.market)

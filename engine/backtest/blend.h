@@ -48,6 +48,13 @@ std::vector<double> MarketChances(const std::vector<double>& odds);
 // The blended chances of a race's starters. `market` empty: the model alone with alphaAlone.
 std::vector<double> Blend(const BlendFit& fit, const std::vector<double>& model, const std::vector<double>& market);
 
+// A runner's expected return on 100 yen: 100 × blended chance × odds.
+inline double ExpectedReturn(double blend, double odds) { return 100 * blend * odds; }
+
+// The value pick among runners with these blended chances and odds: the index of the
+// highest expected return when it is above 0 and reaches the threshold; none otherwise.
+std::optional<size_t> ValuePick(const std::vector<double>& blend, const std::vector<double>& odds, double threshold);
+
 // Maximum likelihood fits on the first races of a list in date order (one list, many
 // months: each fit on the races before its month). Only races with a market for every
 // starter and a winner count (Fittable); the model-alone α is fitted on the same races.

@@ -78,6 +78,9 @@ void AddValueCells(std::vector<std::string>& cells, const RaceRow& r, const std:
 }
 
 std::string Optional(const std::optional<double>& v) { return v ? Number(*v) : "null"; }
+
+// A fit's month as text: "2025-07".
+std::string MonthText(const MonthFit& f) { return f.month.substr(0, 4) + "-" + f.month.substr(4, 2); }
 // A CSV cell: empty for none.
 std::string Cell(const std::optional<double>& v) { return v ? Number(*v) : ""; }
 // A figure of the text summary with one decimal: "-" for none.
@@ -171,7 +174,7 @@ std::string Json(const Backtest& b, std::optional<BreakdownBy> by) {
     out += "\n],\"totals\":{" + TotalsJson(b.totals) + ",\"fits\":[";
     for (size_t i = 0; i < b.fits.size(); ++i) {
         const MonthFit& f = b.fits[i];
-        out += std::string(i ? "," : "") + "{\"from\":" + Quoted(f.month.substr(0, 4) + "-" + f.month.substr(4, 2) + "-01") +
+        out += std::string(i ? "," : "") + "{\"from\":" + Quoted(MonthText(f) + "-01") +
                ",\"races\":" + std::to_string(f.races) + ",\"alpha\":" + (f.fit ? Number(f.fit->alpha) : "null") +
                ",\"beta\":" + (f.fit ? Number(f.fit->beta) : "null") +
                ",\"alpha_alone\":" + (f.fit ? Number(f.fit->alphaAlone) : "null") + "}";
@@ -311,7 +314,7 @@ std::string ValueCell(const RunnerChance& r) { return r.blend ? (r.value ? "1" :
 
 std::string FitText(const MonthFit& f) {
     char buf[200];
-    const std::string month = f.month.substr(0, 4) + "-" + f.month.substr(4, 2);
+    const std::string month = MonthText(f);
     if (f.fit)
         std::snprintf(buf, sizeof buf, "補正: %s の当てはめ α %.3f  β %.3f  (過去 %ld レース)", month.c_str(),
                       f.fit->alpha, f.fit->beta, f.races);
@@ -334,8 +337,7 @@ std::string ChancesCsv(const MeetingChances& c) {
 std::string ChancesJson(const MeetingChances& c) {
     auto num = [](const std::string& cell) { return cell.empty() ? std::string("null") : cell; };
     const MonthFit& f = c.fit;
-    std::string out = "{\"key\":" + Quoted(c.key) + ",\"fit\":{\"from\":" +
-                      Quoted(f.month.substr(0, 4) + "-" + f.month.substr(4, 2) + "-01") +
+    std::string out = "{\"key\":" + Quoted(c.key) + ",\"fit\":{\"from\":" + Quoted(MonthText(f) + "-01") +
                       ",\"races\":" + std::to_string(f.races) + ",\"alpha\":" + (f.fit ? Number(f.fit->alpha) : "null") +
                       ",\"beta\":" + (f.fit ? Number(f.fit->beta) : "null") + "},\"runners\":[";
     bool first = true;
