@@ -8,11 +8,25 @@
 #      the store. Goal: 1 s.
 #   3. One year of it (the last), from the store as in 2.
 #   4. One meeting's chances (the last meeting), from what 1 kept. Goal: 0.3 s.
+#   5. The last day's meetings as new ones: their kept predictions forgotten, predicted
+#      again from the ten years before them (the months' fits kept). Goal: 1 s, 60 MB.
 #
 #   bench/bench_backtest.sh      builds in $BUILD_DIR (default build); DAYS=972
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 days=${DAYS:-972}
+
+# Forgets the kept predictions of the store's last day; prints the day (yyyymmdd).
+forget_last_day() {
+    python3 - "$1" <<'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+day = db.execute("SELECT max(date) FROM predictions").fetchone()[0]
+db.execute("DELETE FROM predictions WHERE date = ?", (day,))
+db.commit()
+print(day)
+PY
+}
 
 start=$EPOCHREALTIME
 data=$(synthetic_data "$days" 4)
@@ -36,4 +50,9 @@ head -1 "$work/out"
 key=$("$cli" list --app-folder "$work/app" | grep -o '^  [0-9]\{7\}' | tail -n 1 | tr -d ' ')
 measure "chances of one meeting ($key), from the store" \
     "$cli" chances --app-folder "$work/app" --seed 1 "$key"
+head -1 "$work/out"
+# 5. The last day's meetings predicted again, as after an import of a new week.
+lastday=$(forget_last_day "$work/app/zenk.db")
+measure "the last day ($lastday) predicted again, the rest kept" \
+    "$cli" backtest --app-folder "$work/app" --seed 1 -j 2 --from "${lastday:2}" --to "${lastday:2}"
 head -1 "$work/out"

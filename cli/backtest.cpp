@@ -11,6 +11,7 @@
 #include "folder/appfolder.h"
 #include "predict/runstate.h"
 #include "predict/workers.h"
+#include "results/meetingtable.h"
 #include "results/raceresult.h"
 #include "store/store.h"
 #include "text/numbers.h"
@@ -35,7 +36,9 @@ public:
                        "rows, --json rows and totals. --by breaks the figures down by racecourse, surface (芝/ダート), distance "
                        "band or class: a table of groups, with --csv the groups' rows instead of the races, with "
                        "--json a breakdown beside the totals. Predictions are kept in the store by meeting and seed: a "
-                       "second backtest of the same period reads them.",
+                       "second backtest of the same period reads them. Results without a race card (SED and HJC "
+                       "imported without BAC and KYI) cannot be predicted: standard error says how many meetings "
+                       "were left out for that.",
               .options = {{{"--from"}, "YYMMDD", "the first race date of the period"},
                           {{"--to"}, "YYMMDD", "the last race date of the period"},
                           {{"--place"}, "CODES", "only these racecourses, codes 01-10 separated by commas"},
@@ -50,8 +53,9 @@ public:
               .examples = "zenk-cli backtest --from 250101 --to 251231   one year\n"
                           "zenk-cli backtest --place 05,06 --csv          Tokyo and Nakayama, race by race\n"
                           "zenk-cli backtest --by distance               by distance band\n",
-              .exitStatus = "0 on success, 1 when it failed (no store, the folder busy, a meeting whose records "
-                            "could not be read), 2 for a usage error.",
+              .exitStatus = "0 on success (a period without results too, said on standard error), 1 when it "
+                            "failed (no store, the folder busy, a meeting whose records could not be read, results "
+                            "in the period but no race predicted), 2 for a usage error.",
           }) {}
 
 protected:
@@ -119,6 +123,19 @@ int BacktestCommand_::execute(const Arguments& args) const {
             if (by) std::cout << backtest::GroupsText(backtest::Breakdown(run.backtest.rows, *by), *by);
         }
         for (const std::u16string& e : run.errors) PrintError(u"zenk-cli: " + e);
+        // Results that could not be predicted are told, and figures of no race never pass
+        // for a backtest: an empty period is said to be one.
+        size_t bare = 0;
+        for (const MeetingId& m : results::ResultDaysWithoutRaceCards(store)) bare += options.period.contains(m);
+        if (bare) PrintError(u"zenk-cli: " + results::WithoutRaceCardsText(bare));
+        if (run.backtest.totals.races == 0) {
+            if (run.meetings == 0 && bare == 0) {
+                PrintError(u"zenk-cli: この期間と競馬場には結果のある開催がありません");
+            } else {
+                PrintError(u"zenk-cli: 予想できたレースがありません");
+                return kFailed;
+            }
+        }
         return run.errors.empty() ? kOk : kFailed;
     } catch (const std::exception& e) {
         PrintError(u"zenk-cli: " + FromUtf8(e.what()));

@@ -84,6 +84,10 @@ int Chances::execute(const Arguments& args) const {
             PrintError(u"zenk-cli: 成績データベースにこの開催がありません: " + FromUtf8(key));
             return kFailed;
         }
+        if (store.programLines(*meeting).empty()) {
+            PrintError(u"zenk-cli: " + FromUtf8(key) + u": " + results::kNoRaceCardText);
+            return kFailed;
+        }
         chances = backtest::ChancesOf(args.appFolder(), store, *meeting, options);
     } catch (const jrdb::FormatError& e) {
         PrintError(u"zenk-cli: " + FromUtf8(key) + u": " + e.message);

@@ -19,7 +19,7 @@ public:
     Import()
         : Command({
               .name = "import",
-              .operands = "FILE|FOLDER...",
+              .operands = "[FILE|FOLDER...]",
               .summary = "import JRDB data: store it, write the meetings' archives, rebuild {tables}",
               .about = "Reads JRDB data files (BAC, KYI, KAB, ZED, SED, KZA, KSA, HJC; any letter case; lines "
                        "ending in CR LF or LF), JRDB's .lzh and .zip packs of them, or folders holding either, "
@@ -32,16 +32,20 @@ public:
                        "KTA, ... and any name of JRDB's shape, two to four letters, yymmdd and .txt, of a kind it "
                        "does not know) are skipped. A summary ends the output; it counts the files skipped, the "
                        "files already imported and the courses whose history holds too few winning times for a "
-                       "standard time, and --verbose lists them. On a terminal, progress is shown on standard error.",
+                       "standard time, and --verbose lists them. On a terminal, progress is shown on standard error. "
+                       "With --tables and no file, {tables} are made again from what the store holds, and the "
+                       "archives an interrupted import left unwritten are written.",
               .options = {{{"--tables"}, "", "rewrite {tables} even when the current ones were not made by "
-                                             "an import"},
+                                             "an import; alone, from the store's history"},
                           {{"--verbose"}, "", "list every course too thin for a standard time, every file "
                                               "skipped and every file already imported, one a line, instead "
                                               "of their numbers alone"}},
               .examples = "zenk-cli import ~/Downloads/PACI260103.zip   a daily pack\n"
-                          "zenk-cli import ~/jrdb/2025                   every file and pack in a folder\n",
-              .exitStatus = "0 when every file was imported (or was already), 1 when any file was refused or "
-                            "the import failed, 2 for a usage error.",
+                          "zenk-cli import ~/jrdb/2025                   every file and pack in a folder\n"
+                          "zenk-cli import --tables                      the tables again from the store\n",
+              .exitStatus = "0 when every file was imported (or was already), 1 when any file was refused, not "
+                            "found or not read, the store could not be read or written, another run held the "
+                            "folder, or --tables alone found no store; 2 for a usage error.",
           }) {}
 
 protected:
@@ -94,9 +98,11 @@ const Command& ImportCommand() {
 }
 
 int Import::execute(const Arguments& args) const {
-    if (args.operands.empty()) return usageError("no file or folder named");
+    if (args.operands.empty() && !args.has("--tables")) return usageError("no file or folder named");
     jrdb::ImportOptions options;
     options.rewriteTables = args.has("--tables");
+    // The tables alone are made from the store: without one there is nothing to make them from.
+    if (args.operands.empty() && !HasStore(args.appFolder())) return kFailed;
     AppFolder folder(args.appFolder());
     ConsoleImport listener;
     jrdb::ImportSummary summary = jrdb::ImportJrdb(folder, args.operands, options, listener);

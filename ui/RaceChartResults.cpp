@@ -137,6 +137,10 @@ std::optional<ChartChances> ReadChartChances(const AppFolder& app, const std::u1
         Store store(app.storePath());
         const std::optional<MeetingId> meeting = results::FindStoredMeeting(store, ToUtf8(key));
         if (!meeting) return std::nullopt;
+        if (store.programLines(*meeting).empty()) {
+            out.line = QStringLiteral("補正: ") + QString::fromStdU16String(results::kNoRaceCardText);
+            return out;
+        }
         backtest::BacktestOptions options;
         options.threads = int(std::min<size_t>(UsableProcessors(), 256));
         backtest::MeetingChances chances = backtest::ChancesOf(app.path(), store, *meeting, options);

@@ -35,6 +35,7 @@
 #include "predict/runstate.h"
 #include "predict/workers.h"
 #include "report/export.h"
+#include "results/meetingtable.h"
 #include "results/raceresult.h"
 #include "store/store.h"
 #include "text/sjis.h"
@@ -61,6 +62,7 @@ QString Yen(double perHundred) { return QString::number(perHundred, 'f', 1) + u'
 struct Outcome {
     std::optional<backtest::BacktestRun> run;
     std::vector<MeetingId> meetings;
+    size_t withoutCards = 0;   // meetings of the period with results but no race card
     QString error;
 };
 
@@ -233,7 +235,9 @@ frmSeiseki::frmSeiseki(QWidget* parent, Dialogs& dialogs, const AppFolder& folde
         }
         try {
             Store store(folder_.storePath());
-            const std::vector<MeetingId> meetings = store.meetings();   // newest first
+            std::vector<MeetingId> meetings = store.meetings();   // newest first
+            // Results without race cards set the period too: a run then says why they are not counted.
+            if (meetings.empty()) meetings = store.resultDays();
             if (!meetings.empty()) {
                 dtpFrom->setDate(DateOf(meetings.back().date));
                 dtpTo->setDate(DateOf(meetings.front().date));
@@ -303,6 +307,8 @@ bool frmSeiseki::Run() {
             Store store(storePath);
             for (const MeetingId& m : store.meetings())
                 if (options.period.contains(m)) outcome.meetings.push_back(m);
+            for (const MeetingId& m : results::ResultDaysWithoutRaceCards(store))
+                outcome.withoutCards += options.period.contains(m);
             outcome.run = backtest::RunBacktest(appFolder, store, options);
         } catch (const std::exception& e) {
             outcome.error = QString::fromStdString(e.what());
@@ -321,6 +327,12 @@ bool frmSeiseki::Run() {
         return false;
     }
     showRun(*outcome.run, outcome.meetings);
+    // Results that could not be predicted are said, never hidden behind figures of none.
+    if (outcome.withoutCards) {
+        const QString bare = Q(results::WithoutRaceCardsText(outcome.withoutCards));
+        lblStatus->setText(run_->backtest.totals.races ? lblStatus->text() + u' ' + bare
+                                                       : QStringLiteral("予想できたレースがありません。") + bare);
+    }
     if (!run_->errors.empty()) {
         QStringList lines;
         for (const std::u16string& e : run_->errors) lines << Q(e);
@@ -340,26 +352,28 @@ void frmSeiseki::showRun(const backtest::BacktestRun& run, const std::vector<Mee
     };
     set(Races, 0, double(t.races), QString::number(t.races));
     set(Races, 1, double(t.races), QString::number(t.races));
-    set(WinRate, 0, t.pickWinRate, Percent(t.pickWinRate));
-    set(WinRate, 1, t.favouriteWinRate, Percent(t.favouriteWinRate));
-    set(Top3Rate, 0, t.pickTop3Rate, Percent(t.pickTop3Rate));
+    // A rate of no race is none, not 0 %.
+    auto percent = [](const std::optional<double>& v) { return v ? Percent(*v) : QString(); };
+    set(WinRate, 0, t.pickWinRate, percent(t.pickWinRate));
+    set(WinRate, 1, t.favouriteWinRate, percent(t.favouriteWinRate));
+    set(Top3Rate, 0, t.pickTop3Rate, percent(t.pickTop3Rate));
     set(Top3Rate, 1, std::nullopt, {});
-    set(PairRate, 0, t.pairWinRate, Percent(t.pairWinRate));
+    set(PairRate, 0, t.pairWinRate, percent(t.pairWinRate));
     set(PairRate, 1, std::nullopt, {});
-    set(PairsRate, 0, t.pairsWinRate, Percent(t.pairsWinRate));
+    set(PairsRate, 0, t.pairsWinRate, percent(t.pairsWinRate));
     set(PairsRate, 1, std::nullopt, {});
     // Without a payout record in the period there is no return to show, not a return of 0.
     set(WinReturn, 0, t.winReturn, Yen(t.winReturn.value_or(0)));
     set(WinReturn, 1, t.favouriteReturn, Yen(t.favouriteReturn.value_or(0)));
     set(PairsReturn, 0, t.pairsReturn, Yen(t.pairsReturn.value_or(0)));
     set(PairsReturn, 1, std::nullopt, {});
-    set(Brier, 0, t.runners ? std::optional(t.brier) : std::nullopt, QString::number(t.brier, 'f', 4));
-    set(Brier, 1, std::nullopt, {});
-    set(LogLoss, 0, t.runners ? std::optional(t.logLoss) : std::nullopt, QString::number(t.logLoss, 'f', 4));
-    set(LogLoss, 1, std::nullopt, {});
     // The market's and the blend's figures, each only where the engine has one: no odds, no
     // fit or no value bet leaves them out rather than 0.
     auto fixed = [](const std::optional<double>& v, int digits) { return v ? QString::number(*v, 'f', digits) : QString(); };
+    set(Brier, 0, t.brier, fixed(t.brier, 4));
+    set(Brier, 1, std::nullopt, {});
+    set(LogLoss, 0, t.logLoss, fixed(t.logLoss, 4));
+    set(LogLoss, 1, std::nullopt, {});
     for (int row = 0; row < RowCount; ++row) {
         set(TotalsRow(row), Market, std::nullopt, {});
         set(TotalsRow(row), Blend, std::nullopt, {});
@@ -402,16 +416,17 @@ void frmSeiseki::showBreakdown() {
     for (int r = 0; r < int(groups.size()); ++r) {
         const backtest::Totals& t = groups[size_t(r)].totals;
         const QString none = QStringLiteral("—");
+        auto percent = [&](const std::optional<double>& v) { return v ? Percent(*v) : none; };
         const QString cells[] = {QString::fromStdString(groups[size_t(r)].name),
                                  QString::number(t.races),
-                                 Percent(t.pickWinRate),
-                                 Percent(t.pickTop3Rate),
-                                 Percent(t.pairWinRate),
-                                 Percent(t.pairsWinRate),
+                                 percent(t.pickWinRate),
+                                 percent(t.pickTop3Rate),
+                                 percent(t.pairWinRate),
+                                 percent(t.pairsWinRate),
                                  t.winReturn ? Yen(*t.winReturn) : none,
                                  t.pairsReturn ? Yen(*t.pairsReturn) : none,
-                                 t.runners ? QString::number(t.brier, 'f', 4) : none,
-                                 Percent(t.favouriteWinRate),
+                                 t.brier ? QString::number(*t.brier, 'f', 4) : none,
+                                 percent(t.favouriteWinRate),
                                  t.favouriteReturn ? Yen(*t.favouriteReturn) : none};
         for (int c = 0; c < int(std::size(cells)); ++c) {
             auto* item = new QTableWidgetItem(cells[c]);

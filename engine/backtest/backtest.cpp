@@ -1,7 +1,10 @@
 #include "backtest/backtest.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -185,7 +188,7 @@ Totals TotalsOf(const std::vector<const RaceRow*>& rows) {
             }
         }
     }
-    auto rate = [](long n, long d) { return d ? double(n) / d : 0.0; };
+    auto rate = [](long n, long d) { return d ? std::optional<double>(double(n) / d) : std::nullopt; };
     t.pickWinRate = rate(pickWins, t.races);
     t.pickTop3Rate = rate(pickTop3, t.races);
     t.pairWinRate = rate(pairWins, t.races);
@@ -196,8 +199,10 @@ Totals TotalsOf(const std::vector<const RaceRow*>& rows) {
     t.winReturn = returns.win();
     t.pairsReturn = returns.pairs();
     t.favouriteReturn = returns.favourite();
-    t.brier = t.runners ? brier / double(t.runners) : 0;
-    t.logLoss = t.runners ? logLoss / double(t.runners) : 0;
+    if (t.runners) {
+        t.brier = brier / double(t.runners);
+        t.logLoss = logLoss / double(t.runners);
+    }
     if (t.marketRunners) t.marketLogLoss = marketLogLoss / double(t.marketRunners);
     if (t.blendRunners) {
         t.blendLogLoss = blendLogLoss / double(t.blendRunners);
@@ -213,6 +218,9 @@ Backtest Tally(const std::vector<std::pair<MeetingPrediction, std::vector<result
     Backtest out;
     long withoutResults = 0;
     std::vector<std::u16string> notes;
+    size_t races = 0;   // ten years of rows: grown step by step, the vector would hold them twice
+    for (const auto& meeting : meetings) races += meeting.first.races.size();
+    out.rows.reserve(races);
     for (size_t m = 0; m < meetings.size(); ++m) {
         const auto& [prediction, raceResults] = meetings[m];
         const MonthFit* monthFit = m < fits.size() ? fits[m] : nullptr;
@@ -274,7 +282,7 @@ struct Predictor {
     const BacktestOptions& options;
     std::string fallback = FallbackKijun(appFolder, store);
     std::string basis = PredictionBasis(fallback);
-    PredictionStore kept{AppFolder(appFolder).storePath()};
+    PredictionStore kept{store};
     int predictedNow = 0;
     // The meetings the store could not be read for, each with the reason.
     std::mutex failed;
@@ -291,14 +299,15 @@ struct Predictor {
             else missing.push_back(i);
         }
         if (missing.empty()) return predictions;
-        std::vector<std::string> months;
-        for (size_t i : missing) months.push_back(meetings[i].date.substr(0, 6));
-        const History history(store, fallback, months);
+        std::vector<MeetingId> toPredict;
+        for (size_t i : missing) toPredict.push_back(meetings[i]);
+        const History history(store, fallback, toPredict);
         struct Worker {
             RunState state;
             std::unique_ptr<Store> store;
         };
         const std::string dbPath = AppFolder(appFolder).storePath();
+        std::exception_ptr notKept;   // the first batch the store refused
         RunInGroups<Worker>(
             missing.size(), size_t(std::max(1, options.threads)), 64, 256,
             [&](Worker& w, size_t n) {
@@ -315,20 +324,31 @@ struct Predictor {
                     failures.push_back(FromUtf8(predictions[i].key) + u": " + predictions[i].error);
                 }
             },
+            // On whichever thread worked the group's last item, but one group at a time:
+            // `store` is used by nothing else meanwhile, the workers reading their own. A
+            // batch the store refuses fails the run once every thread is done: thrown on a
+            // worker thread, it would end the program.
             [&](size_t begin, size_t end) {
+                if (notKept) return;
                 std::vector<std::pair<MeetingId, const MeetingPrediction*>> batch;
                 for (size_t n = begin; n < end; ++n)
                     if (predictions[missing[n]].error.empty()) batch.push_back({meetings[missing[n]], &predictions[missing[n]]});
-                kept.save(batch, options.seed, basis);
+                try {
+                    kept.save(batch, options.seed, basis);
+                } catch (...) {
+                    notKept = std::current_exception();
+                }
             });
+        if (notKept) std::rethrow_exception(notKept);
         predictedNow += int(missing.size());
         return predictions;
     }
 };
 
-// The meetings with results, oldest first, that `wanted` takes, with their results.
+// The meetings with results, oldest first, that `wanted` takes, with their results unless
+// raceResults is null.
 void MeetingsWithResults(Store& store, const ResultsOf& resultsOf, const std::function<bool(const MeetingId&)>& wanted,
-                         std::vector<MeetingId>& meetings, std::vector<std::vector<results::RaceResult>>& raceResults) {
+                         std::vector<MeetingId>& meetings, std::vector<std::vector<results::RaceResult>>* raceResults) {
     std::vector<MeetingId> all = store.meetings();
     std::reverse(all.begin(), all.end());   // oldest first
     for (const MeetingId& m : all) {
@@ -336,7 +356,7 @@ void MeetingsWithResults(Store& store, const ResultsOf& resultsOf, const std::fu
         std::vector<results::RaceResult> r = resultsOf(m);
         if (r.empty()) continue;   // predicted once its results are in
         meetings.push_back(m);
-        raceResults.push_back(std::move(r));
+        if (raceResults) raceResults->push_back(std::move(r));
     }
 }
 
@@ -354,10 +374,11 @@ std::map<std::string, MonthFit> FitMonths(Predictor& predictor, const ResultsOf&
     if (missing.empty()) return fits;
 
     const std::string cutoff = missing.back() + "01";
+    // Years of meetings: their results are asked for again one meeting at a time below,
+    // never all held at once beside the caller's.
     std::vector<MeetingId> meetings;
-    std::vector<std::vector<results::RaceResult>> raceResults;
     MeetingsWithResults(predictor.store, resultsOf, [&](const MeetingId& m) { return m.date < cutoff; }, meetings,
-                        raceResults);
+                        nullptr);
     std::vector<MeetingId> unknown;
     for (const MeetingId& m : meetings)
         if (!known.count(m)) unknown.push_back(m);
@@ -370,8 +391,9 @@ std::map<std::string, MonthFit> FitMonths(Predictor& predictor, const ResultsOf&
     std::vector<std::string> dates;
     for (size_t i = 0; i < meetings.size(); ++i) {
         const MeetingPrediction& p = *predictions.at(meetings[i]);
+        const std::vector<results::RaceResult> raceResults = resultsOf(meetings[i]);
         std::map<int, const results::RaceResult*> byRace;
-        for (const results::RaceResult& r : raceResults[i]) byRace[r.raceNo] = &r;
+        for (const results::RaceResult& r : raceResults) byRace[r.raceNo] = &r;
         for (const RacePicks& picks : p.races) {
             auto it = byRace.find(picks.raceNo);
             if (picks.status != RaceStatus::Predicted || it == byRace.end() || it->second->runners.empty()) continue;
@@ -402,11 +424,14 @@ BacktestRun RunBacktest(const std::string& appFolder, Store& store, const Backte
     std::vector<MeetingId> meetings;
     std::vector<std::vector<results::RaceResult>> raceResults;
     MeetingsWithResults(store, resultsOf, [&](const MeetingId& m) { return options.period.contains(m); }, meetings,
-                        raceResults);
+                        &raceResults);
     run.meetings = int(meetings.size());
 
     Predictor predictor{appFolder, store, options};
     std::vector<MeetingPrediction> predictions = predictor.predict(meetings);
+    // What the predicting threads read and freed stays with their heaps (glibc keeps one
+    // per thread) unless handed back: the counting below would come on top of it.
+    malloc_trim(0);
 
     std::vector<std::string> months;
     for (const MeetingId& m : meetings)

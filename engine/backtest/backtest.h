@@ -64,14 +64,15 @@ struct Totals {
     long withoutResults = 0;           // predicted or not, no result stored for the race
     long payoutRaces = 0;              // of `races`, those with a payout record
     long pairsStaked = 0;
-    double pickWinRate = 0, pickTop3Rate = 0, pairWinRate = 0, pairsWinRate = 0;
+    // Rates over `races`: none without a race, never a rate of 0.
+    std::optional<double> pickWinRate, pickTop3Rate, pairWinRate, pairsWinRate;
     // Returns per 100 yen: none without a payout record in the rows (or no pair staked),
     // never a return of 0.
     std::optional<double> winReturn, pairsReturn;
     long runners = 0;                  // counted in the calibration
-    double brier = 0, logLoss = 0;
+    std::optional<double> brier, logLoss;   // over `runners`; none without one
     std::vector<Bucket> buckets;       // eleven
-    double favouriteWinRate = 0;
+    std::optional<double> favouriteWinRate;   // over `races`, as ◎'s
     std::optional<double> favouriteReturn;
     // The market's and the blend's calibration, over the runners above of the races that
     // have odds for every runner (market) or a fit for their month (blend); none without.

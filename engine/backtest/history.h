@@ -1,22 +1,22 @@
 // What was known before a meeting, for predicting it as it could have been predicted then:
-// standard times from the results of the months before its own, and the track
-// corrections of the days its runners ran on, and the results its runners' past runs
-// name. A backtest builds this once for a period and predicts every meeting of the period
-// from it, on any number of threads (read only).
+// standard times from the results of the months before its own, and its runners' past
+// runs with the days they were run on (PastResults). A backtest builds this once for the
+// meetings it predicts and predicts them from it on any number of threads. What it holds
+// is bounded by those meetings, never the whole store: the winners are read one at a time,
+// the past runs a window of months at a time.
 #pragma once
 
 #include <map>
-#include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "backtest/pastresults.h"
 #include "jrdb/tablebuild.h"
 
 namespace zenk {
 class Store;
+struct MeetingId;
 }
 
 namespace zenk::backtest {
@@ -29,47 +29,25 @@ std::string FallbackKijun(const std::string& appFolder, Store& store);
 
 class History {
 public:
-    // Reads every stored result once and keeps their lines. months: the yyyymm of the meetings to be predicted;
-    // each gets its KIJUN.DAT from the results dated before the month's first day.
-    History(Store& store, std::string fallbackKijun, const std::vector<std::string>& months);
+    // meetings: those to be predicted. Each month of theirs gets its KIJUN.DAT from the
+    // results dated before the month's first day.
+    History(Store& store, std::string fallbackKijun, const std::vector<MeetingId>& meetings);
 
-    // The KIJUN.DAT image for meetings of month yyyymm (one given to the constructor).
+    // The KIJUN.DAT image for meetings of month yyyymm (a month of the meetings given).
     const std::string& kijun(std::string_view yyyymm) const;
     // Courses too thin for a standard time in that month's table.
     const std::vector<std::u16string>& thin(std::string_view yyyymm) const;
 
-    // A past racecourse day as its results describe it (races and their 馬場差, with
-    // KAB's forecast where a surface has no 馬場差); null when no result of it is stored.
-    const jrdb::DayBias* day(const jrdb::DayKey& key) const;
-
-    // The result with this 競走成績キー as Store::resultLine finds it (the first by race
-    // key and horse number): its key and line, both the history's own bytes; none when no
-    // result has it. Of any date: the caller takes only the runs before its meeting.
-    struct StoredResult {
-        std::string_view resultKey, line;
-    };
-    std::optional<StoredResult> result(std::string_view resultKey) const;
+    // The past runs and their days, read through the calling thread's own `store`.
+    PastResults& past() const { return past_; }
 
 private:
-    // Bytes that stay where they are once added (views into them stay valid).
-    class Arena {
-    public:
-        std::string_view add(std::string_view bytes);
-
-    private:
-        std::vector<std::unique_ptr<char[]>> blocks_;
-        size_t size_ = 0, used_ = 0;
-    };
-
     struct Month {
         std::string kijun;
         std::vector<std::u16string> thin;
     };
     std::map<std::string, Month, std::less<>> months_;
-    std::map<jrdb::DayKey, jrdb::DayBias> days_;
-    // The results by 競走成績キー (views into lines_); the first of a key stays.
-    Arena lines_;
-    std::unordered_map<std::string_view, StoredResult> results_;
+    mutable PastResults past_;
 };
 
 }  // namespace zenk::backtest

@@ -83,11 +83,11 @@ std::string Optional(const std::optional<double>& v) { return v ? Number(*v) : "
 std::string MonthText(const MonthFit& f) { return f.month.substr(0, 4) + "-" + f.month.substr(4, 2); }
 // A CSV cell: empty for none.
 std::string Cell(const std::optional<double>& v) { return v ? Number(*v) : ""; }
-// A figure of the text summary with one decimal: "-" for none.
-std::string Fixed(const std::optional<double>& v) {
+// A figure of the text summary with `digits` decimals: "-" for none.
+std::string Fixed(const std::optional<double>& v, int digits = 1) {
     if (!v) return "-";
     char buf[32];
-    std::snprintf(buf, sizeof buf, "%.1f", *v);
+    std::snprintf(buf, sizeof buf, "%.*f", digits, *v);
     return buf;
 }
 
@@ -117,16 +117,16 @@ std::string TotalsJson(const Totals& t) {
     out += ",\"without_results\":" + std::to_string(t.withoutResults);
     out += ",\"payout_races\":" + std::to_string(t.payoutRaces);
     out += ",\"pairs_staked\":" + std::to_string(t.pairsStaked);
-    out += ",\"pick_win_rate\":" + Number(t.pickWinRate);
-    out += ",\"pick_top3_rate\":" + Number(t.pickTop3Rate);
-    out += ",\"pair_win_rate\":" + Number(t.pairWinRate);
-    out += ",\"pairs_win_rate\":" + Number(t.pairsWinRate);
+    out += ",\"pick_win_rate\":" + Optional(t.pickWinRate);
+    out += ",\"pick_top3_rate\":" + Optional(t.pickTop3Rate);
+    out += ",\"pair_win_rate\":" + Optional(t.pairWinRate);
+    out += ",\"pairs_win_rate\":" + Optional(t.pairsWinRate);
     out += ",\"win_return\":" + Optional(t.winReturn);
     out += ",\"pairs_return\":" + Optional(t.pairsReturn);
     out += ",\"runners\":" + std::to_string(t.runners);
-    out += ",\"brier\":" + Number(t.brier);
-    out += ",\"log_loss\":" + Number(t.logLoss);
-    out += ",\"favourite_win_rate\":" + Number(t.favouriteWinRate);
+    out += ",\"brier\":" + Optional(t.brier);
+    out += ",\"log_loss\":" + Optional(t.logLoss);
+    out += ",\"favourite_win_rate\":" + Optional(t.favouriteWinRate);
     out += ",\"favourite_return\":" + Optional(t.favouriteReturn);
     out += ",\"buckets\":" + BucketsJson(t.buckets);
     out += ",\"market_runners\":" + std::to_string(t.marketRunners);
@@ -197,9 +197,9 @@ std::string GroupsCsv(const std::vector<Group>& groups) {
            "log_loss,favourite_win_rate,favourite_return\r\n";
     for (const Group& g : groups) {
         const Totals& t = g.totals;
-        out += Joined({g.name, std::to_string(t.races), Number(t.pickWinRate), Number(t.pickTop3Rate),
-                       Number(t.pairWinRate), Number(t.pairsWinRate), Cell(t.winReturn), Cell(t.pairsReturn),
-                       Number(t.brier), Number(t.logLoss), Number(t.favouriteWinRate), Cell(t.favouriteReturn)});
+        out += Joined({g.name, std::to_string(t.races), Cell(t.pickWinRate), Cell(t.pickTop3Rate),
+                       Cell(t.pairWinRate), Cell(t.pairsWinRate), Cell(t.winReturn), Cell(t.pairsReturn),
+                       Cell(t.brier), Cell(t.logLoss), Cell(t.favouriteWinRate), Cell(t.favouriteReturn)});
         out += "\r\n";
     }
     return out;
@@ -223,9 +223,10 @@ std::string GroupsText(const std::vector<Group>& groups, BreakdownBy by) {
     char buf[256];
     for (const Group& g : groups) {
         const Totals& t = g.totals;
-        std::snprintf(buf, sizeof buf, "%6ld  %6.3f  %7.3f  %7.3f  %7.3f  %5s  %8s  %8.4f  %11.3f  %11s\n",
-                      t.races, t.pickWinRate, t.pickTop3Rate, t.pairWinRate, t.pairsWinRate, Fixed(t.winReturn).c_str(),
-                      Fixed(t.pairsReturn).c_str(), t.brier, t.favouriteWinRate, Fixed(t.favouriteReturn).c_str());
+        std::snprintf(buf, sizeof buf, "%6ld  %6s  %7s  %7s  %7s  %5s  %8s  %8s  %11s  %11s\n", t.races,
+                      Fixed(t.pickWinRate, 3).c_str(), Fixed(t.pickTop3Rate, 3).c_str(), Fixed(t.pairWinRate, 3).c_str(),
+                      Fixed(t.pairsWinRate, 3).c_str(), Fixed(t.winReturn).c_str(), Fixed(t.pairsReturn).c_str(),
+                      Fixed(t.brier, 4).c_str(), Fixed(t.favouriteWinRate, 3).c_str(), Fixed(t.favouriteReturn).c_str());
         out += NameCell(g.name) + buf;
     }
     return out;
@@ -243,12 +244,12 @@ std::string Summary(const BacktestRun& run) {
     line("開催 %d (今回予想 %d、保存済み %d)", run.meetings, run.predictedNow, run.meetings - run.predictedNow);
     line("予想したレース %ld、見送り 障害 %ld・頭数/データ不足 %ld、結果なし %ld", t.races, t.skippedJump,
          t.skippedCoverage, t.withoutResults);
-    line("◎ 勝率 %.3f  3着内率 %.3f", t.pickWinRate, t.pickTop3Rate);
-    line("馬連 第1組 的中率 %.3f  6組のいずれか %.3f", t.pairWinRate, t.pairsWinRate);
+    line("◎ 勝率 %s  3着内率 %s", Fixed(t.pickWinRate, 3).c_str(), Fixed(t.pickTop3Rate, 3).c_str());
+    line("馬連 第1組 的中率 %s  6組のいずれか %s", Fixed(t.pairWinRate, 3).c_str(), Fixed(t.pairsWinRate, 3).c_str());
     line("回収率 (100円あたり) ◎単勝 %s  馬連6組 %s  (払戻のあるレース %ld、馬連 %ld 点)", Fixed(t.winReturn).c_str(),
          Fixed(t.pairsReturn).c_str(), t.payoutRaces, t.pairsStaked);
-    line("1番人気 勝率 %.3f  単勝回収率 %s", t.favouriteWinRate, Fixed(t.favouriteReturn).c_str());
-    line("較正 (%ld 頭): ブライアスコア %.4f  対数損失 %.4f", t.runners, t.brier, t.logLoss);
+    line("1番人気 勝率 %s  単勝回収率 %s", Fixed(t.favouriteWinRate, 3).c_str(), Fixed(t.favouriteReturn).c_str());
+    line("較正 (%ld 頭): ブライアスコア %s  対数損失 %s", t.runners, Fixed(t.brier, 4).c_str(), Fixed(t.logLoss, 4).c_str());
     auto buckets = [&](const std::vector<Bucket>& all) {
         for (const Bucket& b : all) {
             if (std::optional<double> o = b.observed())

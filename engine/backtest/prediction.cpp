@@ -13,6 +13,7 @@
 #include "input/racecard.h"
 #include "input/referencetables.h"
 #include "input/torikesi.h"
+#include "jrdb/layout.h"
 #include "jrdb/meetingfiles.h"
 #include "jrdb/parse.h"
 #include "predict/runstate.h"
@@ -57,18 +58,18 @@ MeetingInput GatherMeeting(Store& store, const MeetingId& id, const History& his
     }
 
     // Past runs are runs before this day; a key naming any other is no past run.
-    // Each run read once however many runners name it, keyed by the history's own copy of
-    // its key.
-    std::unordered_map<std::string_view, std::optional<jrdb::Result>> results;
+    std::vector<std::string_view> keys;
+    for (const jrdb::MeetingRace& race : races)
+        for (const jrdb::Entry& e : race.entries) keys.insert(keys.end(), e.previous.begin(), e.previous.end());
+    const PastResults::Runs runs = history.past().runsBefore(store, id.date, std::move(keys));
+    std::unordered_map<std::string_view, jrdb::Result> results;   // keyed by the lines' own bytes
+    for (std::string_view line : runs.lines) {
+        jrdb::Result r = jrdb::ReadResult(line);
+        if (r.date < id.date) results.try_emplace(jrdb::layout::sed::kResultKey.of(line), std::move(r));
+    }
     jrdb::FindResult find = [&](std::string_view key) -> const jrdb::Result* {
-        const std::optional<History::StoredResult> stored = history.result(key);
-        if (!stored) return nullptr;
-        auto [it, added] = results.try_emplace(stored->resultKey);
-        if (added) {
-            jrdb::Result r = jrdb::ReadResult(stored->line);
-            if (r.date < id.date) it->second = std::move(r);
-        }
-        return it->second ? &*it->second : nullptr;
+        auto it = results.find(key);
+        return it == results.end() ? nullptr : &it->second;
     };
     jrdb::MeetingFiles files = jrdb::BuildMeetingFiles(races, find);
     if (!files.ok()) {
@@ -89,13 +90,12 @@ MeetingInput GatherMeeting(Store& store, const MeetingId& id, const History& his
     }
     std::set<jrdb::DayKey> past;
     for (const auto& [key, r] : results)
-        if (r)
-            if (int place = PlaceOfCode(r->key.place())) past.insert({place, r->date});
+        if (int place = PlaceOfCode(r.key.place())) past.insert({place, r.date});
     for (auto it = past.rbegin(); it != past.rend(); ++it) needs.days.push_back(*it);
     std::stable_sort(needs.days.begin() + (days.empty() ? 0 : 1), needs.days.end(),
                      [](const jrdb::DayKey& a, const jrdb::DayKey& b) { return a.date > b.date; });
     for (const jrdb::DayKey& k : past)
-        if (const jrdb::DayBias* d = history.day(k)) days.push_back(*d);
+        days.push_back(history.past().day(store, k));
     in.zenk = jrdb::BuildZenk(days, needs, in.kijun);
     return in;
 }

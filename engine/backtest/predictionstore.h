@@ -1,8 +1,8 @@
-// The backtest's predictions kept in the results store (zenk.db), one per meeting and
-// seed, so that a second backtest of a period only reads them. The store forgets a
-// prediction itself when what it was made from changes (see the schema's version 3);
-// `basis` names what lies outside the store: the predictor's version and the fallback
-// standard times.
+// The backtest's predictions and blend fits kept in the results store (zenk.db), one per
+// meeting (or month) and seed, so that a second backtest of a period only reads them. The
+// store forgets one itself when what it was made from changes (see the schema's versions 3
+// and 5); `basis` names what lies outside the store: the predictor's version and the
+// fallback standard times.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +12,6 @@
 
 #include "backtest/blend.h"
 #include "backtest/prediction.h"
-#include "store/sqlite.h"
 #include "store/store.h"
 
 namespace zenk::backtest {
@@ -22,10 +21,11 @@ std::string PredictionBasis(const std::string& fallbackKijun);
 
 class PredictionStore {
 public:
-    // Its own connection to the store (making or upgrading it as Store does).
-    explicit PredictionStore(const std::string& dbPath);
+    // Kept in this store, used from one thread at a time as the store is.
+    explicit PredictionStore(Store& store) : store_(store) {}
 
-    // The stored predictions of these meetings for the seed and basis, by meeting.
+    // The stored predictions of these meetings for the seed and basis, by meeting; one
+    // that no longer reads as a prediction is left out, as if it had never been kept.
     std::map<std::pair<std::string, std::string>, MeetingPrediction> load(const std::vector<MeetingId>& meetings,
                                                                          uint64_t seed, const std::string& basis);
     // Keeps predictions, all in one transaction.
@@ -39,7 +39,7 @@ public:
     void saveFits(const std::vector<MonthFit>& fits, uint64_t seed, const std::string& basis);
 
 private:
-    Connection db_;
+    Store& store_;
 };
 
 }  // namespace zenk::backtest

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -302,8 +303,9 @@ ImportSummary ImportJrdb(const AppFolder& folder, const std::vector<std::string>
 
     RunLock lock = folder.lock(kLockPatience);
     if (!lock.held()) {
+        // Held by a prediction, a backtest, the window's import or a fetch alike.
         summary.errors.push_back(u"データフォルダー " + U(folder.path()) +
-                                 u" では予想を実行中です。予想が終わってからもう一度取り込んでください。");
+                                 u" では別の予想か取り込みが実行中です。終わってからもう一度取り込んでください。");
         return summary;
     }
     return ImportGathered(folder, std::move(gathered), options, listener, std::move(summary));
@@ -324,6 +326,9 @@ namespace {
 // folder's run lock.
 ImportSummary ImportGathered(const AppFolder& folder, Gathered gathered, const ImportOptions& options,
                              ImportListener& listener, ImportSummary summary) {
+    // Nothing to store and no store to derive from: a name mistyped makes no folder.
+    std::error_code ec;
+    if (gathered.files.empty() && !std::filesystem::exists(folder.storePath(), ec)) return summary;
     if (!folder.makeFolders()) {
         summary.errors.push_back(U(folder.path()) + u": データフォルダーを作れません。");
         return summary;

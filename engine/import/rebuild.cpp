@@ -85,13 +85,21 @@ std::vector<Jockey> JockeysByNeed(Store& store, const std::vector<MeetingId>& me
     return out;
 }
 
-// The day's races, one a race, from its results; a coming day from its programme.
+}  // namespace
+
 DayBias DayOf(Store& store, const DayKey& day) {
+    char code[3];
+    std::snprintf(code, sizeof code, "%02d", day.place);
+    const std::vector<std::string> lines = store.raceLinesOn(code, day.date);
+    return DayOf(store, day, std::vector<std::string_view>(lines.begin(), lines.end()));
+}
+
+DayBias DayOf(Store& store, const DayKey& day, const std::vector<std::string_view>& results) {
     char code[3];
     std::snprintf(code, sizeof code, "%02d", day.place);
     DayBias out{day.place, day.date, {}, "", ""};
     std::set<int> seen;
-    for (const std::string& line : store.raceLinesOn(code, day.date)) {
+    for (std::string_view line : results) {
         Result r = ReadResult(line);
         int raceNo = int(Val(r.key.race()));
         if (!seen.insert(raceNo).second) continue;   // a race run again under another key
@@ -111,8 +119,6 @@ DayBias DayOf(Store& store, const DayKey& day) {
     }
     return out;
 }
-
-}  // namespace
 
 RebuiltTables RebuildTables(Store& store, std::string_view existingKijun) {
     RebuiltTables out;

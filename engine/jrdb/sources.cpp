@@ -57,9 +57,11 @@ struct Archive {
     Archive(const Archive&) = delete;
     Archive& operator=(const Archive&) = delete;
     bool open(const std::string& path) { return archive_read_open_filename(a, path.c_str(), 64 * 1024) == ARCHIVE_OK; }
-    std::string error() const {
+    // libarchive's word on the last failure, in brackets; nothing when it has none (a pack
+    // cut short may end without one).
+    std::u16string reason() const {
         const char* e = archive_error_string(a);
-        return e ? e : "";
+        return e && *e ? u"（" + FromUtf8(e) + u"）" : u"";
     }
 };
 
@@ -74,7 +76,7 @@ void GatherPack(const std::string& path, Gathered& out) {
     Archive ar;
     const std::u16string where = U(path);
     if (!ar.open(path)) {
-        out.errors.push_back(where + u": 書庫として開けません（" + U(ar.error()) + u"）");
+        out.errors.push_back(where + u": 書庫として開けません" + ar.reason());
         return;
     }
     int members = 0;
@@ -85,7 +87,7 @@ void GatherPack(const std::string& path, Gathered& out) {
         int r = archive_read_next_header(ar.a, &entry);
         if (r == ARCHIVE_EOF) break;
         if (r < ARCHIVE_WARN) {
-            out.errors.push_back(where + u": 書庫が壊れています（" + U(ar.error()) + u"）");
+            out.errors.push_back(where + u": 書庫が壊れています" + ar.reason());
             return;
         }
         if (archive_entry_filetype(entry) != AE_IFREG) continue;
@@ -174,12 +176,12 @@ void ReadDataFile(const DataFile& file, const std::function<void(const ChunkSour
         return;
     }
     Archive ar;
-    if (!ar.open(file.path)) throw SourceError{U(file.path) + u": 書庫として開けません（" + U(ar.error()) + u"）"};
+    if (!ar.open(file.path)) throw SourceError{U(file.path) + u": 書庫として開けません" + ar.reason()};
     for (;;) {
         archive_entry* entry = nullptr;
         int r = archive_read_next_header(ar.a, &entry);
         if (r == ARCHIVE_EOF) break;
-        if (r < ARCHIVE_WARN) throw SourceError{U(file.path) + u": 書庫が壊れています（" + U(ar.error()) + u"）"};
+        if (r < ARCHIVE_WARN) throw SourceError{U(file.path) + u": 書庫が壊れています" + ar.reason()};
         const char* raw = archive_entry_pathname(entry);
         if (archive_entry_filetype(entry) != AE_IFREG || !raw || file.member != raw) {
             archive_read_data_skip(ar.a);

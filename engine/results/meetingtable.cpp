@@ -1,6 +1,7 @@
 #include "results/meetingtable.h"
 
 #include <iterator>
+#include <set>
 
 #include "base/racecourse.h"
 #include "jrdb/meetingfiles.h"
@@ -54,7 +55,24 @@ std::u16string Place(const std::vector<int>& horses) { return horses.empty() ? u
 std::optional<MeetingId> FindStoredMeeting(Store& store, std::string_view archiveKey) {
     for (const MeetingId& m : store.meetings())
         if (jrdb::ArchiveKey(m.date, m.place) == archiveKey) return m;
+    // SED and HJC imported without BAC: the results are there all the same.
+    for (const MeetingId& m : store.resultDays())
+        if (jrdb::ArchiveKey(m.date, m.place) == archiveKey) return m;
     return std::nullopt;
+}
+
+std::vector<MeetingId> ResultDaysWithoutRaceCards(Store& store) {
+    const std::vector<MeetingId> carded = store.meetings();
+    const std::set<MeetingId> withCards(carded.begin(), carded.end());
+    std::vector<MeetingId> out;
+    for (const MeetingId& m : store.resultDays())
+        if (!withCards.count(m)) out.push_back(m);
+    return out;
+}
+
+std::u16string WithoutRaceCardsText(size_t meetings) {
+    return u"出馬表 (BAC・KYI) のない開催が " + U(std::to_string(meetings)) +
+           u" あり、その成績は数えていません。予想するには BAC と KYI も取り込んでください。";
 }
 
 Picks PicksOf(const ReportRace& race) {

@@ -16,8 +16,17 @@
 namespace zenk::results {
 
 // The stored meeting of an archive key (yymmdd and the racecourse's last digit); none when
-// the store holds no races of it.
+// the store holds neither races nor results of it. A meeting with results alone (its SED
+// imported, not its BAC) has no race card to predict it from: Store::programLines is empty.
 std::optional<MeetingId> FindStoredMeeting(Store& store, std::string_view archiveKey);
+
+// The racecourse days with results but no races (SED and HJC imported, BAC and KYI not),
+// newest first: results with nothing to predict them from.
+std::vector<MeetingId> ResultDaysWithoutRaceCards(Store& store);
+// Why such a meeting has no prediction.
+inline constexpr char16_t kNoRaceCardText[] = u"出馬表 (BAC・KYI) が取り込まれていないため予想できません";
+// What a backtest tells of `meetings` such days in its period: left out, and what to import.
+std::u16string WithoutRaceCardsText(size_t meetings);
 
 // The W line of a race as the report printed it: ◎ and the pairs present, in order.
 Picks PicksOf(const ReportRace& race);

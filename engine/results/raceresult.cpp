@@ -160,8 +160,14 @@ RaceResult ReadRaceResult(std::string_view raceKey, const std::vector<std::strin
 }
 
 std::vector<RaceResult> MeetingResults(Store& store, const MeetingId& meeting) {
+    // Every race as of one state of the store: an import committing a file meanwhile would
+    // give the first races without it and the rest with it.
+    const Store::Snapshot reading(store);
+    std::vector<std::string> lines = store.programLines(meeting);
+    // Without a programme the races are those the results name (one line each, by race key).
+    if (lines.empty()) lines = store.raceLinesOn(meeting.place, meeting.date);
     std::vector<RaceResult> out;
-    for (const std::string& line : store.programLines(meeting)) {
+    for (const std::string& line : lines) {
         const std::string key(L::kRaceKey.of(line));
         out.push_back(ReadRaceResult(key, store.resultLines(key), store.payoutLine(key)));
     }

@@ -85,7 +85,9 @@ RaceResult ReadRaceResult(std::string_view raceKey, const std::vector<std::strin
                           const std::optional<std::string>& hjcRecord);
 
 // Every race of a stored meeting (its programme), by race number, as the store holds its
-// results; races whose results were not imported have no runners.
+// results; races whose results were not imported have no runners. A meeting without a
+// programme has the races its results name. All are read as of one state of the store (a
+// Store::Snapshot of its own: not to be called inside another).
 std::vector<RaceResult> MeetingResults(Store& store, const MeetingId& meeting);
 
 // MeetingResults of every stored meeting dated from `from` to `to` (yyyymmdd, inclusive),

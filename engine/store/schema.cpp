@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "jrdb/layout.h"
 #include "store/sqlite.h"
 
 namespace zenk {
@@ -182,8 +183,15 @@ CREATE TRIGGER blend_fits_prediction_changed AFTER UPDATE ON predictions BEGIN
     DELETE FROM blend_fits WHERE month > substr(OLD.date, 1, 6) AND seed = OLD.seed; END;
 )sql";
 
+// The results that may have won, in the order the standard times are fed: read through
+// this index, a backtest of one meeting or a rebuild of the tables never reads years of
+// results to find a few thousand winners.
+const std::string kSchemaV6 =
+    "CREATE INDEX results_winners ON results (date, race_key, horse_no) WHERE " + WinnerSql() + ";";
+
 // Step n takes a database of version n to version n + 1.
-const char* const kSteps[kStoreSchemaVersion] = {kSchemaV1, kSchemaV2, kSchemaV3, kSchemaV4, kSchemaV5};
+const char* const kSteps[kStoreSchemaVersion] = {kSchemaV1, kSchemaV2, kSchemaV3, kSchemaV4, kSchemaV5,
+                                                 kSchemaV6.c_str()};
 
 int UserVersion(Connection& db) {
     // The first read of the file: a file that is not a database fails here.
@@ -209,6 +217,11 @@ void Upgrade(Connection& db) {
 }
 
 }  // namespace
+
+std::string WinnerSql() {
+    using jrdb::layout::sed::kFinish;
+    return "CAST(substr(raw, " + std::to_string(kFinish.pos) + ", " + std::to_string(kFinish.len) + ") AS INTEGER) = 1";
+}
 
 const char* StoreSchemaV1() { return kSchemaV1; }
 const char* StoreSchemaV2Step() { return kSchemaV2; }

@@ -3,11 +3,18 @@
 // one version to the next, and all the steps a database needs run in one transaction.
 #pragma once
 
+#include <string>
+
 namespace zenk {
 
 class Connection;
 
-constexpr int kStoreSchemaVersion = 5;
+constexpr int kStoreSchemaVersion = 6;
+
+// A result that may have won (着順 reading as 1; jrdb::IsWinner decides), as SQL on its
+// line: the statements that read winners say it as the index of winners does, word for
+// word, so that SQLite reads them through it.
+std::string WinnerSql();
 
 // The tables of version 1, exactly as the first stores were made: the upgrade starts from it.
 const char* StoreSchemaV1();

@@ -1,5 +1,7 @@
 #include "store/store.h"
 
+#include <set>
+
 #include "jrdb/layout.h"
 #include "store/schema.h"
 
@@ -79,8 +81,9 @@ struct Store::Statements {
                       "SELECT raw FROM results WHERE race_key = ?1 "
                       "ORDER BY CAST(horse_no AS INTEGER), horse_no"),
           payoutLine(db, "SELECT raw FROM payouts WHERE race_key = ?1"),
-          storedResults(db, "SELECT race_key, horse_no, result_key, raw FROM results"),
-          winners(db, "SELECT raw FROM results WHERE CAST(substr(raw, ?1, ?2) AS INTEGER) = 1"),
+          winners(db, ("SELECT raw FROM results WHERE " + WinnerSql()).c_str()),
+          winnersBefore(db, ("SELECT raw FROM results WHERE date < ?1 AND " + WinnerSql() +
+                             " ORDER BY date, race_key, horse_no").c_str()),
           raceLinesOn(db,
                       "SELECT min(horse_no), raw FROM results WHERE place = ?1 AND date = ?2 "
                       "GROUP BY race_key ORDER BY race_key"),
@@ -112,13 +115,30 @@ struct Store::Statements {
                      "INSERT INTO race_outcomes (race_key, date, place, body) "
                      "SELECT race_key, date, place, ?2 FROM races WHERE race_key = ?1 "
                      "ON CONFLICT (race_key) DO UPDATE SET date = excluded.date, place = excluded.place, "
-                     "body = excluded.body") {}
+                     "body = excluded.body"),
+          keptPredictions(db,
+                          "SELECT date, place, body FROM predictions "
+                          "WHERE date BETWEEN ?1 AND ?2 AND seed = ?3 AND basis = ?4"),
+          keepPrediction(db,
+                         "INSERT INTO predictions (date, place, seed, basis, body) VALUES (?1, ?2, ?3, ?4, ?5) "
+                         "ON CONFLICT (date, place, seed) DO UPDATE SET basis = excluded.basis, body = excluded.body"),
+          keptFit(db,
+                  "SELECT races, alpha, beta, alpha_alone FROM blend_fits "
+                  "WHERE month = ?1 AND seed = ?2 AND basis = ?3"),
+          keepFit(db,
+                  "INSERT INTO blend_fits (month, seed, basis, races, alpha, beta, alpha_alone) "
+                  "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7) "
+                  "ON CONFLICT (month, seed) DO UPDATE SET basis = excluded.basis, races = excluded.races, "
+                  "alpha = excluded.alpha, beta = excluded.beta, alpha_alone = excluded.alpha_alone") {}
 
     Statement raceOf, putRace, putEntry, forgetPrevious, putPrevious, resultAt, putResult, putDay, putJockey,
         putPayout, noteFile, fileRecords, markMeeting, markRunnersOf, markStale, pending, clearPending, stale,
         setFresh, writtenTable, setWrittenTable, meetings, programLines, entryLines, resultLine, jockeyLine,
-        dayLine, resultLinesOn, raceResults, payoutLine, storedResults, winners, raceLinesOn, neededRuns,
+        dayLine, resultLinesOn, raceResults, payoutLine, winners, winnersBefore, raceLinesOn,
+        neededRuns,
         meetingJockeys, resultDays, allJockeys, racesBetween, resultsBetween, payoutsBetween, outcomesBetween, putOutcome;
+    // Kept predictions and fits.
+    Statement keptPredictions, keepPrediction, keptFit, keepFit;
 };
 
 Store::Store(const std::string& dbPath) : db_(dbPath) {
@@ -344,6 +364,13 @@ std::vector<std::string> Store::resultLinesOn(std::string_view place, std::strin
     return lines(st_->resultLinesOn, {place, date});
 }
 
+void Store::forEachResultLineOn(std::string_view place, std::string_view date,
+                                const std::function<void(std::string_view)>& visit) {
+    Statement::Use q = st_->resultLinesOn.use();
+    q.text(1, place).text(2, date);
+    while (q.step()) visit(q.bytes(0));
+}
+
 std::vector<std::string> Store::resultLines(std::string_view raceKey) { return lines(st_->raceResults, {raceKey}); }
 
 namespace {
@@ -369,10 +396,6 @@ std::optional<std::string> Store::payoutLine(std::string_view raceKey) {
     return First(lines(st_->payoutLine, {raceKey}));
 }
 
-void Store::forEachStoredResult(const std::function<void(const StoredResult&)>& visit) {
-    Statement::Use q = st_->storedResults.use();
-    while (q.step()) visit(StoredResult{q.bytes(0), q.bytes(1), q.bytes(2), q.bytes(3)});
-}
 
 void Store::forEachRaceBetween(std::string_view from, std::string_view to, const std::function<void(const RaceOf&)>& visit) {
     Statement::Use q = st_->racesBetween.use();
@@ -410,7 +433,12 @@ void Store::putOutcomes(const std::vector<std::pair<std::string, std::string>>& 
 
 void Store::forEachWinnerLine(const std::function<void(std::string_view)>& visit) {
     Statement::Use q = st_->winners.use();
-    q.integer(1, jrdb::layout::sed::kFinish.pos).integer(2, jrdb::layout::sed::kFinish.len);
+    while (q.step()) visit(q.bytes(0));
+}
+
+void Store::forEachWinnerLineBefore(std::string_view before, const std::function<void(std::string_view)>& visit) {
+    Statement::Use q = st_->winnersBefore.use();
+    q.text(1, before);
     while (q.step()) visit(q.bytes(0));
 }
 
@@ -451,6 +479,65 @@ std::vector<MeetingId> Store::resultDays() {
 void Store::forEachJockeyLine(const std::function<void(std::string_view)>& visit) {
     Statement::Use q = st_->allJockeys.use();
     while (q.step()) visit(q.bytes(0));
+}
+
+// ---- Kept predictions and fits ----
+
+void Store::forEachKeptPrediction(const std::vector<MeetingId>& meetings, uint64_t seed, std::string_view basis,
+                                  const std::function<void(const MeetingId&, std::string_view)>& visit) {
+    if (meetings.empty()) return;
+    // One read of the period the meetings span, the others in it passed over.
+    const std::set<MeetingId> wanted(meetings.begin(), meetings.end());
+    const std::string seedText = std::to_string(seed);
+    Statement::Use q = st_->keptPredictions.use();
+    q.text(1, wanted.begin()->date).text(2, wanted.rbegin()->date).text(3, seedText).text(4, basis);
+    MeetingId meeting;
+    while (q.step()) {
+        meeting.date.assign(q.bytes(0));
+        meeting.place.assign(q.bytes(1));
+        if (wanted.count(meeting)) visit(meeting, q.bytes(2));
+    }
+}
+
+void Store::keepPredictions(const std::vector<std::pair<MeetingId, std::string>>& bodies, uint64_t seed,
+                            std::string_view basis) {
+    if (bodies.empty()) return;
+    const std::string seedText = std::to_string(seed);
+    Transaction t(*this);
+    for (const auto& [meeting, body] : bodies) {
+        Statement::Use q = st_->keepPrediction.use();
+        q.text(1, meeting.date).text(2, meeting.place).text(3, seedText).text(4, basis).blob(5, body).run();
+    }
+    t.commit();
+}
+
+std::vector<Store::KeptFit> Store::keptFits(const std::vector<std::string>& months, uint64_t seed,
+                                            std::string_view basis) {
+    std::vector<KeptFit> out;
+    const std::string seedText = std::to_string(seed);
+    for (const std::string& month : months) {
+        Statement::Use q = st_->keptFit.use();
+        q.text(1, month).text(2, seedText).text(3, basis);
+        if (!q.step()) continue;
+        KeptFit f{month, long(q.number(0)), std::nullopt};
+        if (!q.isNull(1)) f.parameters = KeptFit::Parameters{q.real(1), q.real(2), q.real(3)};
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+void Store::keepFits(const std::vector<KeptFit>& fits, uint64_t seed, std::string_view basis) {
+    if (fits.empty()) return;
+    const std::string seedText = std::to_string(seed);
+    Transaction t(*this);
+    for (const KeptFit& f : fits) {
+        Statement::Use q = st_->keepFit.use();
+        q.text(1, f.month).text(2, seedText).text(3, basis).integer(4, f.races);
+        if (f.parameters) q.real(5, f.parameters->alpha).real(6, f.parameters->beta).real(7, f.parameters->alphaAlone);
+        else q.null(5).null(6).null(7);
+        q.run();
+    }
+    t.commit();
 }
 
 }  // namespace zenk

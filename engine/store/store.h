@@ -13,12 +13,14 @@
 // time; another connection still sees what it committed (WAL).
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "folder/names.h"
@@ -113,17 +115,16 @@ public:
     std::optional<std::string> jockeyLine(std::string_view code);
     std::optional<std::string> dayLine(std::string_view place, std::string_view date);
     std::vector<std::string> resultLinesOn(std::string_view place, std::string_view date);
+    void forEachResultLineOn(std::string_view place, std::string_view date,
+                             const std::function<void(std::string_view)>& visit);   // the same, one at a time
     std::vector<std::string> resultLines(std::string_view raceKey);    // one race's SED, by horse number
     std::optional<std::string> payoutLine(std::string_view raceKey);   // one race's HJC
-    // Every result with its race key, horse number and 競走成績キー, in the order they lie
-    // in the file (no index to follow: the fastest way to read them all).
-    struct StoredResult {
-        std::string_view raceKey, horseNo, resultKey, line;
-    };
-    void forEachStoredResult(const std::function<void(const StoredResult&)>& visit);
     // The results that may have won (着順 reading as 1), one at a time: the standard times
     // are made from those jrdb::IsWinner takes.
     void forEachWinnerLine(const std::function<void(std::string_view)>& visit);
+    // The same, of the days before `before` (yyyymmdd) only, by date, race key and horse
+    // number: the standard times as they stood on any day of them, fed in the order run.
+    void forEachWinnerLineBefore(std::string_view before, const std::function<void(std::string_view)>& visit);
     // One result of each race run on a racecourse day (the lowest horse number): what the
     // race itself was, its course and 馬場差.
     std::vector<std::string> raceLinesOn(std::string_view place, std::string_view date);
@@ -164,6 +165,31 @@ public:
     std::vector<MeetingId> resultDays();
     // Every jockey stored, by code.
     void forEachJockeyLine(const std::function<void(std::string_view)>& visit);
+
+    // ---- Kept predictions and fits ----
+    // What a backtest made, kept for the next one under its seed and `basis` (what it was
+    // made from beyond the store): a row kept under another basis reads as none, and the
+    // store forgets a row itself when what it rests on is stored anew. A prediction is a
+    // meeting's body in the backtest's own text form; keeping one replaces the meeting's
+    // prediction for the seed, as keeping a fit replaces the month's.
+    // The kept predictions of these meetings, in no order; and some kept, in one transaction.
+    void forEachKeptPrediction(const std::vector<MeetingId>& meetings, uint64_t seed, std::string_view basis,
+                               const std::function<void(const MeetingId& meeting, std::string_view body)>& visit);
+    void keepPredictions(const std::vector<std::pair<MeetingId, std::string>>& bodies, uint64_t seed,
+                         std::string_view basis);
+    // A month's blend fit: the races before its first day it could be fitted on, and the
+    // parameters fitted (none when they were too few).
+    struct KeptFit {
+        std::string month;   // yyyymm
+        long races = 0;
+        struct Parameters {
+            double alpha = 0, beta = 0, alphaAlone = 0;
+        };
+        std::optional<Parameters> parameters;
+    };
+    // The kept fits of these months (yyyymm), in their order; and some kept, in one transaction.
+    std::vector<KeptFit> keptFits(const std::vector<std::string>& months, uint64_t seed, std::string_view basis);
+    void keepFits(const std::vector<KeptFit>& fits, uint64_t seed, std::string_view basis);
 
 private:
     struct Statements;

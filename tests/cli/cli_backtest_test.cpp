@@ -11,9 +11,13 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "python.h"
 
 namespace fs = std::filesystem;
+using zenk::test::JrdbGen;
 using zenk::test::Outcome;
+using zenk::test::Python;
+using zenk::test::Quoted;
 using zenk::test::ReadAll;
 
 namespace {
@@ -31,9 +35,9 @@ long NumberAfter(const std::string& json, const std::string& key, size_t from = 
 }
 
 TEST(BacktestCommand, BreaksTheFiguresDownAsJsonCsvAndText) {
+    ASSERT_PYTHON();
     Folder f;
-    const Outcome gen = f.run("python3 '" ZENK_JRDBGEN "' --synthetic-days 2 --seed 7 --out '" +
-                              (f.root() / "jrdb").string() + "'");
+    const Outcome gen = f.run(JrdbGen("--synthetic-days 2 --seed 7 --out " + Quoted((f.root() / "jrdb").string())));
     ASSERT_EQ(gen.status, 0) << gen.err;
     // The sample's tables, as a folder in use has them: the standard times of courses that
     // two generated days cannot give come from them.
@@ -109,9 +113,10 @@ std::vector<std::string> Rows(const std::string& csv) {
 // value pick at most per race, the odds of a race not yet run from KYI's 基準オッズ, and
 // January without a blend.
 TEST(ChancesCommand, PrintsEachRunnersChancesWithTheMonthsFit) {
+    ASSERT_PYTHON();
     Folder f;
     const fs::path jrdb = f.root() / "jrdb";
-    const Outcome gen = f.run("python3 '" ZENK_JRDBGEN "' --synthetic-days 60 --seed 4 --out '" + jrdb.string() + "'");
+    const Outcome gen = f.run(JrdbGen("--synthetic-days 60 --seed 4 --out " + Quoted(jrdb.string())));
     ASSERT_EQ(gen.status, 0) << gen.err;
     // The last day's races not yet run: its SED and HJC kept back.
     fs::remove(jrdb / "SED250727.txt");
@@ -188,6 +193,7 @@ TEST(ChancesCommand, RefusesAFolderWithoutAStoreAndMakesNone) {
 // fails the backtest, named; a damaged page fails every command that reads it, naming the
 // file and what to do, and the file is kept.
 TEST(BacktestCommand, TellsEveryStoreItCannotRead) {
+    ASSERT_PYTHON();
     Folder f;
     fs::create_directories(f.root() / "app");
     const Outcome none = f.cli("backtest");
@@ -195,8 +201,7 @@ TEST(BacktestCommand, TellsEveryStoreItCannotRead) {
     EXPECT_NE(none.err.find("zenk.db がありません"), std::string::npos) << none.err;
     EXPECT_FALSE(fs::exists(f.root() / "app" / "zenk.db"));
 
-    const Outcome gen = f.run("python3 '" ZENK_JRDBGEN "' --synthetic-days 2 --seed 7 --out '" +
-                              (f.root() / "jrdb").string() + "'");
+    const Outcome gen = f.run(JrdbGen("--synthetic-days 2 --seed 7 --out " + Quoted((f.root() / "jrdb").string())));
     ASSERT_EQ(gen.status, 0) << gen.err;
     for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
         fs::copy_file(fs::path(ZENK_SAMPLE) / table, f.root() / "app" / table);
@@ -205,11 +210,11 @@ TEST(BacktestCommand, TellsEveryStoreItCannotRead) {
 
     // One runner's record cut short: its meeting (2501050 is the first day's 05) fails.
     {
-        const Outcome cut = f.run("python3 -c \"import sqlite3; c = sqlite3.connect('" + db.string() +
+        const Outcome cut = f.run(Python("-c \"import sqlite3; c = sqlite3.connect('" + db.string() +
                                   "'); c.execute(\\\"UPDATE entries SET raw = x'2020' WHERE rowid = "
                                   "(SELECT min(e.rowid) FROM entries e JOIN races r USING (race_key) WHERE r.place = "
                                   "(SELECT min(place) FROM races WHERE date = '20250104') AND r.date = '20250104')\\\"); "
-                                  "c.commit()\"");
+                                  "c.commit()\""));
         ASSERT_EQ(cut.status, 0) << cut.err;
     }
     const Outcome damaged = f.cli("backtest");
@@ -220,8 +225,8 @@ TEST(BacktestCommand, TellsEveryStoreItCannotRead) {
 
     // A page of the file overwritten.
     {
-        const Outcome wreck = f.run("python3 -c \"f = open('" + db.string() +
-                                    "', 'r+b'); f.seek(4096 * 3); f.write(b'\\xff' * 4096 * 4); f.close()\"");
+        const Outcome wreck = f.run(Python("-c \"f = open('" + db.string() +
+                                           "', 'r+b'); f.seek(4096 * 3); f.write(b'\\xff' * 4096 * 4); f.close()\""));
         ASSERT_EQ(wreck.status, 0) << wreck.err;
     }
     for (const char* command : {"backtest", "results 2501045", "chances 2501045"}) {
@@ -232,4 +237,81 @@ TEST(BacktestCommand, TellsEveryStoreItCannotRead) {
         EXPECT_NE(o.err.find("取り込み直して"), std::string::npos) << command << "\n" << o.err;
     }
     EXPECT_TRUE(fs::exists(db)) << "never deleted";
+}
+
+// Results without a race card (SED and HJC imported, BAC and KYI not) cannot be
+// predicted: the backtest says how many meetings it left out for that, and fails when it
+// could predict no race at all; a period without results is said to be one. results shows
+// such a meeting's results alone; chances says why it has none.
+TEST(BacktestCommand, ResultsWithoutRaceCardsAreToldNotCounted) {
+    ASSERT_PYTHON();
+    Folder f;
+    const fs::path jrdb = f.root() / "jrdb";
+    const Outcome gen = f.run(JrdbGen("--synthetic-days 3 --seed 7 --out " + Quoted(jrdb.string())));
+    ASSERT_EQ(gen.status, 0) << gen.err;
+    // The third day (2025-01-11: 福島, 中京 and 京都) with its results alone.
+    for (const char* kind : {"BAC", "KYI", "KAB", "ZED"}) fs::remove(jrdb / (std::string(kind) + "250111.txt"));
+    fs::create_directories(f.root() / "app");
+    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
+        fs::copy_file(fs::path(ZENK_SAMPLE) / table, f.root() / "app" / table);
+    const Outcome imported = f.cli("import '" + jrdb.string() + "'");
+    ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
+    const std::string leftOut = "zenk-cli: 出馬表 (BAC・KYI) のない開催が 3 あり、その成績は数えていません。";
+
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;   // on standard error; "" nothing
+        bool predicted;     // races counted in the JSON's totals
+    };
+    for (const Case& c : std::vector<Case>{
+             {"--json", 0, leftOut.c_str(), true},
+             {"--json --from 250111", 1, "zenk-cli: 予想できたレースがありません", false},
+             {"--json --from 250111 --place 07", 1, "のない開催が 1 あり", false},
+             {"--json --to 250105", 0, "", true},
+             // The first day's runners have no past runs: every race left out for want of data.
+             {"--json --to 250104", 1, "zenk-cli: 予想できたレースがありません", false},
+             {"--json --from 260101", 0, "zenk-cli: この期間と競馬場には結果のある開催がありません", false},
+         }) {
+        const Outcome o = f.cli(std::string("backtest ") + c.args);
+        EXPECT_EQ(o.status, c.status) << c.args << "\n" << o.err;
+        if (*c.says) EXPECT_NE(o.err.find(c.says), std::string::npos) << c.args << "\n" << o.err;
+        else EXPECT_EQ(o.err, "") << c.args;
+        EXPECT_EQ(NumberAfter(o.out, "\"totals\":{\"races\":") > 0, c.predicted) << c.args;
+        // No race counted: every rate none, never 0.
+        if (!c.predicted) {
+            EXPECT_NE(o.out.find("\"pick_win_rate\":null,\"pick_top3_rate\":null,\"pair_win_rate\":null,"
+                                 "\"pairs_win_rate\":null,\"win_return\":null,\"pairs_return\":null,\"runners\":0,"
+                                 "\"brier\":null,\"log_loss\":null,\"favourite_win_rate\":null,"),
+                      std::string::npos)
+                << c.args << "\n" << o.out;
+        }
+    }
+    const Outcome none = f.cli("backtest --to 250104");
+    EXPECT_EQ(none.status, 1);
+    for (const char* line : {"\n◎ 勝率 -  3着内率 -\n", "\n馬連 第1組 的中率 -  6組のいずれか -\n",
+                             "\n1番人気 勝率 -  単勝回収率 -\n", "\n較正 (0 頭): ブライアスコア -  対数損失 -\n"})
+        EXPECT_NE(none.out.find(line), std::string::npos) << line << " in\n" << none.out;
+    // The figures are those of the days with race cards alone.
+    EXPECT_EQ(f.cli("backtest --json").out, f.cli("backtest --json --to 250105").out);
+
+    const Outcome results = f.cli("results 2501117 --csv");
+    EXPECT_EQ(results.status, 0) << results.err;
+    EXPECT_NE(results.err.find("W レポートがありません: 成績のみです"), std::string::npos) << results.err;
+    const std::vector<std::string> rows = Rows(results.out);
+    ASSERT_EQ(rows.size(), 12u) << results.out;
+    for (const std::string& row : rows) {
+        const std::vector<std::string> c = Cells(row);
+        ASSERT_EQ(c.size(), 15u) << row;
+        EXPECT_EQ(c[2], "") << "no pick: " << row;
+        EXPECT_NE(c[4], "") << "a winner: " << row;
+        EXPECT_NE(c[13], "") << "a favourite: " << row;
+    }
+
+    const Outcome chances = f.cli("chances 2501117");
+    EXPECT_EQ(chances.status, 1);
+    EXPECT_EQ(chances.out, "");
+    EXPECT_NE(chances.err.find("zenk-cli: 2501117: 出馬表 (BAC・KYI) が取り込まれていないため予想できません"),
+              std::string::npos)
+        << chances.err;
 }

@@ -13,9 +13,13 @@
 #include <vector>
 
 #include "cli_support.h"
+#include "python.h"
 
 namespace fs = std::filesystem;
+using zenk::test::JrdbGen;
 using zenk::test::Outcome;
+using zenk::test::Python;
+using zenk::test::Quoted;
 using zenk::test::ReadAll;
 
 namespace {
@@ -75,6 +79,7 @@ std::string Description(const std::vector<Race>& races) {
 }
 
 TEST(ResultsCommand, HitsAndPayoutsOfAPredictedMeetingAsCountedByHand) {
+    ASSERT_PYTHON();
     const std::vector<Race> races = {
         {{1, 2, 3, 4, 5, 6, 7, 8}, {}, {}, R"({"win": [[1, 300]], "quinella": [[1, 2, 700]]})"},
         // ◎ second: the second pair won.
@@ -92,8 +97,8 @@ TEST(ResultsCommand, HitsAndPayoutsOfAPredictedMeetingAsCountedByHand) {
     };
     Folder f;
     std::ofstream(f.root() / "meeting.json") << Description(races);
-    Outcome gen = f.run("python3 '" ZENK_JRDBGEN "' '" + (f.root() / "meeting.json").string() + "' --out '" +
-                        (f.root() / "jrdb").string() + "'");
+    Outcome gen = f.run(JrdbGen(Quoted((f.root() / "meeting.json").string()) + " --out " +
+                                Quoted((f.root() / "jrdb").string())));
     ASSERT_EQ(gen.status, 0) << gen.err;
     Outcome imported = f.cli("import '" + (f.root() / "jrdb").string() + "'");
     ASSERT_EQ(imported.status, 0) << imported.out << imported.err;
@@ -132,7 +137,7 @@ TEST(ResultsCommand, HitsAndPayoutsOfAPredictedMeetingAsCountedByHand) {
     Outcome json = f.cli("results 2601106 --json");
     ASSERT_EQ(json.status, 0) << json.err;
     std::ofstream(f.root() / "results.json") << json.out;
-    EXPECT_EQ(f.run("python3 -m json.tool '" + (f.root() / "results.json").string() + "'").status, 0) << json.out;
+    EXPECT_EQ(f.run(Python("-m json.tool " + Quoted((f.root() / "results.json").string()))).status, 0) << json.out;
     EXPECT_NE(json.out.find("{\"race\": 6, \"pick\": 1, \"pairs\": [\"1-2\", \"1-3\"], \"first\": [2], \"second\": "
                             "[1], \"third\": [3], \"pick_won\": false, \"pick_top3\": true, \"pair_won\": true, "
                             "\"pairs_won\": true, \"win_payout\": null, \"pair_payouts\": null, \"favourite\": 1, "

@@ -16,6 +16,7 @@
 #include "folder/appfolder.h"
 #include "import/importer.h"
 #include "jrdb/parse.h"
+#include "python.h"
 #include "results/raceresult.h"
 #include "store/schema.h"
 #include "store/sqlite.h"
@@ -65,20 +66,20 @@ TEST(BacktestTally, CountsHitsReturnsAndCalibrationAsTheRulesSay) {
     EXPECT_EQ(t.skippedJump, 1);
     EXPECT_EQ(t.withoutResults, 1);
     EXPECT_EQ(t.payoutRaces, 3);
-    EXPECT_DOUBLE_EQ(t.pickWinRate, 2 / 4.0);
-    EXPECT_DOUBLE_EQ(t.pickTop3Rate, 3 / 4.0);
-    EXPECT_DOUBLE_EQ(t.pairWinRate, 3 / 4.0);
-    EXPECT_DOUBLE_EQ(t.pairsWinRate, 1.0);
+    EXPECT_DOUBLE_EQ(t.pickWinRate.value_or(-1), 2 / 4.0);
+    EXPECT_DOUBLE_EQ(t.pickTop3Rate.value_or(-1), 3 / 4.0);
+    EXPECT_DOUBLE_EQ(t.pairWinRate.value_or(-1), 3 / 4.0);
+    EXPECT_DOUBLE_EQ(t.pairsWinRate.value_or(-1), 1.0);
     EXPECT_DOUBLE_EQ(t.winReturn.value_or(-1), (450 + 100 + 170) / 3.0);
     EXPECT_DOUBLE_EQ(t.pairsReturn.value_or(-1), (1230 + (100 + 800) + 300) / 6.0);
-    EXPECT_DOUBLE_EQ(t.favouriteWinRate, 2 / 4.0);
+    EXPECT_DOUBLE_EQ(t.favouriteWinRate.value_or(-1), 2 / 4.0);
     EXPECT_DOUBLE_EQ(t.favouriteReturn.value_or(-1), 320 / 3.0);
     // The runners not scratched: (share, won) 0.2 0, 0.5 1, 0.3 0 | 0.1 1, 0.3 0 | 0.4 1, 0.4 1, 0.2 0 | 0.7 0, 0.3 1.
     EXPECT_EQ(t.runners, 10);
-    EXPECT_NEAR(t.brier, (0.04 + 0.25 + 0.09 + 0.81 + 0.09 + 0.36 + 0.36 + 0.04 + 0.49 + 0.49) / 10, 1e-12);
+    EXPECT_NEAR(t.brier.value_or(-1), (0.04 + 0.25 + 0.09 + 0.81 + 0.09 + 0.36 + 0.36 + 0.04 + 0.49 + 0.49) / 10, 1e-12);
     const double logLoss = -(std::log(0.8) + std::log(0.5) + std::log(0.7) + std::log(0.1) + std::log(0.7) +
                              std::log(0.4) + std::log(0.4) + std::log(0.8) + std::log(0.3) + std::log(0.3)) / 10;
-    EXPECT_NEAR(t.logLoss, logLoss, 1e-12);
+    EXPECT_NEAR(t.logLoss.value_or(-1), logLoss, 1e-12);
     struct Case { size_t bucket; double from, to; long count; std::optional<double> observed; };
     for (auto [i, from, to, count, observed] : std::vector<Case>{{0, 0, 0.05, 0, std::nullopt},
                                                                 {1, 0.05, 0.1, 0, std::nullopt},
@@ -161,7 +162,7 @@ TEST(BacktestTally, ValuePicksTheirWinsAndReturnsByHand) {
     EXPECT_EQ(t.marketRunners, 3 + 2 + 2);
     EXPECT_EQ(t.blendRunners, 3 + 2 + 2 + 2);
     ASSERT_TRUE(t.blendLogLoss && t.marketLogLoss);
-    EXPECT_NEAR(*t.blendLogLoss, t.logLoss, 1e-12) << "α 1, β 0: the model itself";
+    EXPECT_NEAR(*t.blendLogLoss, t.logLoss.value_or(-1), 1e-12) << "α 1, β 0: the model itself";
 
     const std::string csv = Csv(b);
     EXPECT_NE(csv.find(",2,4,true,400\r\n"), std::string::npos) << csv;   // value_pick, odds, won, payout
@@ -249,14 +250,14 @@ TEST(BacktestBreakdown, EachGroupCountsItsOwnRacesAsTheWholeDoes) {
     struct Case { const char* figure; double got, want; };
     for (auto [figure, got, want] : std::vector<Case>{
              {"turf races", double(turf.races), 2}, {"dirt races", double(dirt.races), 2},
-             {"turf ◎ wins", turf.pickWinRate, 1}, {"dirt ◎ wins", dirt.pickWinRate, 0},
-             {"dirt ◎ top 3", dirt.pickTop3Rate, 0.5}, {"dirt first pair", dirt.pairWinRate, 0.5},
+             {"turf ◎ wins", turf.pickWinRate.value_or(-1), 1}, {"dirt ◎ wins", dirt.pickWinRate.value_or(-1), 0},
+             {"dirt ◎ top 3", dirt.pickTop3Rate.value_or(-1), 0.5}, {"dirt first pair", dirt.pairWinRate.value_or(-1), 0.5},
              {"turf win return", turf.winReturn.value_or(-1), (450 + 170) / 2.0},
              {"dirt win return", dirt.winReturn.value_or(-1), 100},
              {"turf pairs return", turf.pairsReturn.value_or(-1), (1230 + 300) / 4.0},
              {"dirt pairs return", dirt.pairsReturn.value_or(-1), 900 / 2.0},
-             {"turf favourite", turf.favouriteWinRate, 0}, {"dirt favourite return", dirt.favouriteReturn.value_or(-1), 320},
-             {"turf brier", turf.brier, (0.04 + 0.25 + 0.09 + 0.36 + 0.36 + 0.04) / 6},
+             {"turf favourite", turf.favouriteWinRate.value_or(-1), 0}, {"dirt favourite return", dirt.favouriteReturn.value_or(-1), 320},
+             {"turf brier", turf.brier.value_or(-1), (0.04 + 0.25 + 0.09 + 0.36 + 0.36 + 0.04) / 6},
              {"dirt runners", double(dirt.runners), 4}})
         EXPECT_NEAR(got, want, 1e-12) << figure;
 
@@ -283,10 +284,14 @@ TEST(BacktestBreakdown, EachGroupCountsItsOwnRacesAsTheWholeDoes) {
 // ---- Generated meetings in a store ----
 
 // The synthetic days start on Saturday 2025-01-04: 0104 0105 0111 0112 0118 0119.
-void Generate(const fs::path& dir, int days) {
-    const std::string command = "python3 '" ZENK_JRDBGEN "' --synthetic-days " + std::to_string(days) +
-                                " --seed 7 --out '" + dir.string() + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+// What went wrong, or "" once they are in `dir`. The suites make their days once, before
+// their tests, where a failure would have GoogleTest skip the tests (and CTest count them
+// skipped): each test fails with it instead, in SetUp.
+std::string Generate(const fs::path& dir, int days, int seed = 7) {
+    if (!test::PythonMissing().empty()) return test::PythonMissing();
+    const std::string command = test::JrdbGen("--synthetic-days " + std::to_string(days) + " --seed " +
+                                              std::to_string(seed) + " --out " + test::Quoted(dir.string()));
+    return std::system(command.c_str()) == 0 ? "" : "failed: " + command;
 }
 
 void Import(const std::string& folder, const std::vector<std::string>& files) {
@@ -320,7 +325,7 @@ std::map<std::pair<std::string, std::string>, std::string> Kept(const std::strin
     std::vector<MeetingId> meetings;
     for (const MeetingId& m : store.meetings())
         if (m.date >= from) meetings.push_back(m);
-    PredictionStore kept(AppFolder(folder).storePath());
+    PredictionStore kept(store);
     std::map<std::pair<std::string, std::string>, std::string> out;
     for (auto& [id, p] : kept.load(meetings, 5, PredictionBasis(FallbackKijun(folder, store)))) out[id] = Serialize(p);
     return out;
@@ -330,10 +335,14 @@ class BacktestStore : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         data_ = new TempTree;
-        Generate(data_->path, 6);
+        failure_ = Generate(data_->path, 6);
     }
     static void TearDownTestSuite() { delete data_; }
+    void SetUp() override {
+        if (!failure_.empty()) GTEST_FAIL() << failure_;
+    }
     static inline TempTree* data_ = nullptr;
+    static inline std::string failure_;
 };
 
 TEST_F(BacktestStore, ResultsOnOrAfterAMeetingNeverChangeItsPrediction) {
@@ -384,6 +393,13 @@ TEST_F(BacktestStore, TheSameForEveryThreadCountAndKeptUntilWhatItRestsOnChanges
     const BacktestRun again = BacktestOf(folder, 2);
     EXPECT_EQ(again.predictedNow, 0) << "the second backtest only reads";
     EXPECT_EQ(Json(again.backtest), Json(two.backtest));
+    // A kept body that no longer reads as a prediction is made and kept again.
+    {
+        Connection db(AppFolder(folder).storePath());
+        db.exec("UPDATE predictions SET body = 'not a prediction' WHERE date = (SELECT max(date) FROM predictions)");
+    }
+    EXPECT_EQ(BacktestOf(folder, 2).predictedNow, 3) << "the meetings of the last day";
+    EXPECT_EQ(Kept(folder, ""), first);
 
     // A result of 0111 corrected: the meetings after it were predicted from it.
     {
@@ -400,6 +416,27 @@ TEST_F(BacktestStore, TheSameForEveryThreadCountAndKeptUntilWhatItRestsOnChanges
     const BacktestRun changed = BacktestOf(folder, 2);
     EXPECT_EQ(changed.predictedNow, 9) << "the meetings of 0112, 0118 and 0119";
     EXPECT_EQ(BacktestOf(folder, 1).predictedNow, 0);
+}
+
+// A batch the store cannot keep fails the run with the store's message, whichever thread
+// finished it, and nothing of it is kept.
+TEST_F(BacktestStore, APredictionTheStoreCannotKeepFailsTheRun) {
+    TempTree app;
+    const std::string folder = app.path.string();
+    Import(folder, Files(data_->path, [](const std::string&) { return true; }));
+    {
+        Connection db(AppFolder(folder).storePath());
+        db.exec("CREATE TRIGGER refused BEFORE INSERT ON predictions BEGIN SELECT RAISE(ABORT, 'disk full'); END");
+    }
+    for (int threads : {1, 2, 4}) {
+        try {
+            BacktestOf(folder, threads);
+            ADD_FAILURE() << threads << " threads: no error";
+        } catch (const StoreError& e) {
+            EXPECT_NE(std::string(e.what()).find("disk full"), std::string::npos) << threads << " threads: " << e.what();
+        }
+        EXPECT_TRUE(Kept(folder, "").empty()) << threads << " threads";
+    }
 }
 
 // The generated meetings broken down: every predicted race in one group, and a
@@ -447,10 +484,11 @@ TEST_F(BacktestStore, BreakdownsSplitTheWholeAndAgreeWithABacktestOfOneGroup) {
         ASSERT_NE(it, courses.end()) << name;
         EXPECT_EQ(it->totals.races, alone.races) << name;
         EXPECT_EQ(it->totals.runners, alone.runners) << name;
-        EXPECT_DOUBLE_EQ(it->totals.pickWinRate, alone.pickWinRate) << name;
+        EXPECT_EQ(it->totals.pickWinRate, alone.pickWinRate) << name;
         EXPECT_EQ(it->totals.winReturn, alone.winReturn) << name;
         EXPECT_EQ(it->totals.pairsReturn, alone.pairsReturn) << name;
-        EXPECT_DOUBLE_EQ(it->totals.brier, alone.brier) << name;
+        ASSERT_TRUE(it->totals.brier && alone.brier) << name;
+        EXPECT_DOUBLE_EQ(*it->totals.brier, *alone.brier) << name;
         EXPECT_EQ(it->totals.favouriteReturn, alone.favouriteReturn) << name;
     }
 }
@@ -464,17 +502,24 @@ TEST_F(BacktestStore, BreakdownsSplitTheWholeAndAgreeWithABacktestOfOneGroup) {
 class BlendStore : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        data_ = new TempTree;
-        const std::string command = "python3 '" ZENK_JRDBGEN "' --synthetic-days 60 --seed 4 --out '" +
-                                    data_->path.string() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
         folder_ = new TempTree;
-        Import(folder_->path.string(), Files(data_->path, [](const std::string&) { return true; }));
+        // The sixty days of seed 4 the build generates (tests/CMakeLists.txt).
+        failure_ = test::PythonMissing();
+        if (!failure_.empty()) return;
+        const fs::path days = ZENK_JRDB_DAYS_SEED4;
+        if (!fs::is_directory(days)) {
+            failure_ = days.string() + " is missing: the build makes it (target jrdb_days_seed4)";
+            return;
+        }
+        jrdb::ImportListener quiet;
+        const std::vector<std::string> files = Files(days, [](const std::string&) { return true; });
+        if (!jrdb::ImportJrdb(AppFolder(folder_->path.string()), files, {}, quiet).errors.empty())
+            failure_ = "the generated days did not import";
     }
-    static void TearDownTestSuite() {
-        delete folder_;
-        delete data_;
+    void SetUp() override {
+        if (!failure_.empty()) GTEST_FAIL() << failure_;
     }
+    static void TearDownTestSuite() { delete folder_; }
     // A copy of the imported folder, nothing predicted in it yet.
     static void CopyTo(const fs::path& to) { fs::copy(folder_->path, to, fs::copy_options::recursive); }
 
@@ -486,8 +531,8 @@ protected:
         options.period = std::move(period);
         return RunBacktest(folder, store, options);
     }
-    static inline TempTree* data_ = nullptr;
     static inline TempTree* folder_ = nullptr;
+    static inline std::string failure_;
 };
 
 TEST_F(BlendStore, OnLaterMonthsTheBlendBeatsTheModelAndKeepsUpWithTheMarket) {
@@ -511,7 +556,7 @@ TEST_F(BlendStore, OnLaterMonthsTheBlendBeatsTheModelAndKeepsUpWithTheMarket) {
     ASSERT_GT(t.runners, 5000);
     ASSERT_EQ(t.blendRunners, t.runners) << "every later race blended";
     ASSERT_EQ(t.marketRunners, t.runners) << "the generated days have odds for every runner";
-    EXPECT_LT(*t.blendLogLoss, t.logLoss);
+    EXPECT_LT(*t.blendLogLoss, *t.logLoss);
     EXPECT_LE(*t.blendLogLoss, *t.marketLogLoss + 0.001);
 
     // The same figures and fits on one thread, in a store where nothing was kept yet.
@@ -522,7 +567,8 @@ TEST_F(BlendStore, OnLaterMonthsTheBlendBeatsTheModelAndKeepsUpWithTheMarket) {
     EXPECT_EQ(again.predictedNow, 0);
     EXPECT_EQ(Json(again.backtest), Json(run.backtest));
 
-    // A period before the first fit: nulls, never zeros; a period without races: no fits.
+    // A period before the first fit: nulls, never zeros; a period without races: no fits,
+    // and no rate, Brier score or log loss either.
     Period early;
     early.to = "20250228";
     const std::string json = Json(Run((two.path / "app").string(), 2, early).backtest);
@@ -533,15 +579,24 @@ TEST_F(BlendStore, OnLaterMonthsTheBlendBeatsTheModelAndKeepsUpWithTheMarket) {
     Period none;
     none.from = "20300101";
     const BacktestRun empty = Run((two.path / "app").string(), 2, none);
-    EXPECT_EQ(empty.backtest.totals.races, 0);
+    const Totals& e = empty.backtest.totals;
+    EXPECT_EQ(e.races, 0);
     EXPECT_TRUE(empty.backtest.fits.empty());
-    EXPECT_NE(Json(empty.backtest).find("\"market_log_loss\":null"), std::string::npos);
+    for (const std::optional<double>& rate : {e.pickWinRate, e.pickTop3Rate, e.pairWinRate, e.pairsWinRate,
+                                              e.favouriteWinRate, e.brier, e.logLoss})
+        EXPECT_FALSE(rate) << *rate;
+    const std::string nothing = Json(empty.backtest);
+    EXPECT_NE(nothing.find("\"pick_win_rate\":null,\"pick_top3_rate\":null,\"pair_win_rate\":null,"
+                           "\"pairs_win_rate\":null,\"win_return\":null,\"pairs_return\":null,\"runners\":0,"
+                           "\"brier\":null,\"log_loss\":null,\"favourite_win_rate\":null,\"favourite_return\":null,"),
+              std::string::npos) << nothing;
+    EXPECT_NE(nothing.find("\"market_log_loss\":null"), std::string::npos);
 }
 
 TEST_F(BlendStore, LaterResultsChangeNoEarlierRowOrFit) {
     // The days before May alone, and every day.
     TempTree before, all;
-    Import(before.path.string(), Files(data_->path, [](const std::string& n) { return n.substr(3, 4) < "2505"; }));
+    Import(before.path.string(), Files(ZENK_JRDB_DAYS_SEED4, [](const std::string& n) { return n.substr(3, 4) < "2505"; }));
     CopyTo(all.path / "app");
     Period upToApril;
     upToApril.to = "20250430";
@@ -583,27 +638,6 @@ TEST(BacktestKept, ThePredictionsBasisNamesTheReleaseAndTheFallbackTable) {
     EXPECT_NE(basis.find(std::string(" zenk ") + ZENK_VERSION + " "), std::string::npos) << basis;
     EXPECT_NE(basis, PredictionBasis("KIJUN2"));
     EXPECT_EQ(basis, PredictionBasis("KIJUN"));
-}
-
-TEST(BacktestHistory, FindsAPastRunAsTheStoreDoes) {
-    TempTree app;
-    Store store(AppFolder(app.path.string()).storePath());
-    auto line = [](const std::string& race, const std::string& horse, const std::string& key) {
-        std::string l(374, ' ');
-        l.replace(0, 8, race).replace(8, 2, horse).replace(10, 16, key);
-        return l;
-    };
-    const std::string key = "1234567820251221";
-    for (auto [race, horse] : std::vector<std::pair<std::string, std::string>>{
-             {"06251211", "03"}, {"05251211", "07"}, {"05251211", "02"}})
-        ASSERT_TRUE(store.put(jrdb::ReadResult(line(race, horse, key))));
-    const History history(store, "", {});
-    const std::optional<History::StoredResult> found = history.result(key);
-    ASSERT_TRUE(found);
-    EXPECT_EQ(found->resultKey, key);
-    EXPECT_EQ(found->line.substr(0, 10), "0525121102");
-    EXPECT_EQ(std::string(found->line), store.resultLine(key));
-    EXPECT_FALSE(history.result("9999999920251221"));
 }
 
 TEST(BacktestSchema, AVersion2StoreGainsThePredictionsAndTheyAreForgottenByEarlierResults) {

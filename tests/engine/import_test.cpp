@@ -18,6 +18,7 @@
 #include "input/torikesi.h"
 #include "input_builders.h"
 #include "predict/run.h"
+#include "python.h"
 #include "store/sqlite.h"
 #include "store/store.h"
 #include "temp_tree.h"
@@ -34,8 +35,8 @@ using jrdb::ImportSummary;
 
 // Runs the generator into dir: `days` synthetic meeting days, as packs or as plain files.
 void Generate(const fs::path& dir, int days, bool packs, const std::string& extra = "") {
-    std::string command = "python3 '" ZENK_JRDBGEN "' --synthetic-days " + std::to_string(days) +
-                          " --seed 7 --out '" + dir.string() + "'" + (packs ? " --packs" : "") + extra;
+    std::string command = test::JrdbGen("--synthetic-days " + std::to_string(days) + " --seed 7 --out " +
+                                        test::Quoted(dir.string()) + (packs ? " --packs" : "") + extra);
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
 }
 
@@ -111,6 +112,7 @@ std::vector<std::string> Packs(const fs::path& dir) {
 }
 
 TEST(Import, GeneratedPacksPredictWithoutAMissingCorrection) {
+    ASSERT_PYTHON();
     TempTree t;
     Generate(t.path / "packs", 8, true);
     const std::string app = t.dir("app");
@@ -138,6 +140,7 @@ TEST(Import, GeneratedPacksPredictWithoutAMissingCorrection) {
 }
 
 TEST(Import, ASecondImportChangesNothing) {
+    ASSERT_PYTHON();
     TempTree t;
     Generate(t.path / "packs", 4, true);
     const std::string app = t.dir("app");
@@ -179,6 +182,7 @@ private:
 };
 
 TEST(Import, CutOffAnywhereAndRunAgainEndsAsNeverCutOff) {
+    ASSERT_PYTHON();
     TempTree t;
     Generate(t.path / "packs", 2, true);
     const std::vector<std::string> inputs = Packs(t.path / "packs");
@@ -215,6 +219,7 @@ TEST(Import, CutOffAnywhereAndRunAgainEndsAsNeverCutOff) {
 }
 
 TEST(Import, LineEndsOfLfAloneReadAsCrLf) {
+    ASSERT_PYTHON();
     TempTree t;
     Generate(t.path / "crlf", 2, false);
     Generate(t.path / "lf", 2, false, " --lf");
@@ -227,6 +232,7 @@ TEST(Import, LineEndsOfLfAloneReadAsCrLf) {
 
 // A damaged file is refused whole with its name and line; the files beside it go on.
 TEST(Import, ABadFileIsRefusedWholeAndTheOthersGoOn) {
+    ASSERT_PYTHON();
     struct Case {
         const char* what;
         std::string file;                                      // the file made bad
@@ -293,6 +299,7 @@ TEST(Import, ABadFileIsRefusedWholeAndTheOthersGoOn) {
 // fault: told as such, not as a fault of the line being stored; a runner without its race
 // is the line's.
 TEST(Import, AStoreErrorInsideAFileIsTheStoresNotTheLines) {
+    ASSERT_PYTHON();
     TempTree t;
     Generate(t.path / "day", 1, false);
     const std::string app = t.dir("app");
@@ -322,12 +329,14 @@ TEST(Import, AStoreErrorInsideAFileIsTheStoresNotTheLines) {
 }
 
 TEST(Import, PacksWithJunkOrNothingAreNamed) {
+    ASSERT_PYTHON();
     TempTree t;
     Generate(t.path / "day", 1, false);
     const fs::path day = t.path / "day";
-    std::string make = "cd '" + day.string() + "' && python3 -c \"import zipfile,sys; "
-                       "z=zipfile.ZipFile('junk.zip','w'); z.write('BAC250104.txt'); z.writestr('junk.bin','x'*40); "
-                       "z.close(); zipfile.ZipFile('empty.zip','w').close()\"";
+    std::string make = "cd '" + day.string() + "' && " +
+                       test::Python("-c \"import zipfile,sys; "
+                                    "z=zipfile.ZipFile('junk.zip','w'); z.write('BAC250104.txt'); z.writestr('junk.bin','x'*40); "
+                                    "z.close(); zipfile.ZipFile('empty.zip','w').close()\"");
     ASSERT_EQ(std::system(make.c_str()), 0);
     const std::string app = t.dir("app");
     ImportSummary s = Import(app, {(day / "junk.zip").string(), (day / "empty.zip").string()});
@@ -339,6 +348,7 @@ TEST(Import, PacksWithJunkOrNothingAreNamed) {
 }
 
 TEST(Import, KindsNotUsedAreSkippedNotRefused) {
+    ASSERT_PYTHON();
     TempTree t;
     Generate(t.path / "day", 1, false);
     const fs::path day = t.path / "day";
@@ -347,9 +357,10 @@ TEST(Import, KindsNotUsedAreSkippedNotRefused) {
     Write(day / "KAA250104.txt", std::string(54, '1') + "\r\n");
     Write(day / "KTA250104.txt", std::string(386, '1') + "\r\n");
     Write(day / "XYZ250104.txt", "x\r\n");
-    std::string make = "cd '" + day.string() + "' && python3 -c \"import zipfile; z=zipfile.ZipFile('every.zip','w'); "
-                       "[z.write(n) for n in ('BAC250104.txt','KAA250104.txt','KTA250104.txt','XYZ250104.txt')]; "
-                       "z.close()\"";
+    std::string make = "cd '" + day.string() + "' && " +
+                       test::Python("-c \"import zipfile; z=zipfile.ZipFile('every.zip','w'); "
+                                    "[z.write(n) for n in ('BAC250104.txt','KAA250104.txt','KTA250104.txt','XYZ250104.txt')]; "
+                                    "z.close()\"");
     ASSERT_EQ(std::system(make.c_str()), 0);
     const std::string app = t.dir("app");
     // In a pack, and named on its own in another letter case.
@@ -365,6 +376,7 @@ TEST(Import, KindsNotUsedAreSkippedNotRefused) {
 }
 
 TEST(Import, ThinCoursesAreCountedInOneLineAndListedWhenVerbose) {
+    ASSERT_PYTHON();
     TempTree t;
     Generate(t.path / "packs", 1, true);
     ImportSummary s = Import(t.dir("app"), {(t.path / "packs").string()});
@@ -391,6 +403,7 @@ TEST(Import, ThinCoursesAreCountedInOneLineAndListedWhenVerbose) {
 }
 
 TEST(Import, TablesMadeByHandStayUnlessAsked) {
+    ASSERT_PYTHON();
     TempTree t;
     Generate(t.path / "packs", 4, true);
     // The first three days' packs now, the fourth's later.
@@ -425,6 +438,7 @@ TEST(Import, TablesMadeByHandStayUnlessAsked) {
 }
 
 TEST(Import, OnlyATableTheImportDidNotWriteIsKeptAsTheOriginal) {
+    ASSERT_PYTHON();
     TempTree t;
     Generate(t.path / "packs", 4, true);
     std::vector<fs::path> packs;

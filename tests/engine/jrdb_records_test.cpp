@@ -16,6 +16,7 @@
 #include "jrdb/filetype.h"
 #include "jrdb/parse.h"
 #include "jrdb/recordstream.h"
+#include "python.h"
 #include "temp_tree.h"
 #include "text/sjis.h"
 
@@ -349,8 +350,6 @@ TEST(JrdbRead, TheDaysOwnRacesAreChecked) {
 // readers: the generator and the engine each keep their own positions.
 namespace {
 
-std::string Tool() { return std::string(ZENK_FIXTURES) + "/../../tools/jrdbgen.py"; }
-
 bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
 template <class Record, class Read>
@@ -369,7 +368,7 @@ std::vector<Record> ReadFile(const std::string& path, int length, Read read) {
 }  // namespace
 
 TEST(JrdbGenerator, WritesWhatTheReadersRead) {
-    if (!RunQuietly("python3 --version")) GTEST_SKIP() << "no python3";
+    ASSERT_PYTHON();
     zenk::testing::TempTree tree;
     std::string description = tree.make("meeting.json", R"({
       "meetings": [{"date": "20260103", "place": "06", "kai": "1", "nichi": "a",
@@ -390,7 +389,7 @@ TEST(JrdbGenerator, WritesWhatTheReadersRead) {
     })");
     for (bool lf : {false, true}) {
         std::string out = tree.dir(lf ? "lf" : "crlf");
-        ASSERT_TRUE(RunQuietly("python3 " + Tool() + " " + description + " --out " + out + (lf ? " --lf" : "")));
+        ASSERT_TRUE(RunQuietly(test::JrdbGen(test::Quoted(description) + " --out " + test::Quoted(out) + (lf ? " --lf" : ""))));
         auto programs = ReadFile<Program>(out + "/BAC260103.txt", 182, ReadProgram);
         ASSERT_EQ(programs.size(), 1u);
         EXPECT_EQ(programs[0].key.text, "06261a11");
@@ -443,10 +442,10 @@ TEST(JrdbGenerator, WritesWhatTheReadersRead) {
 }
 
 TEST(JrdbGenerator, SyntheticDaysReadCleanlyAndPreviousRunsPointAtEarlierResults) {
-    if (!RunQuietly("python3 --version")) GTEST_SKIP() << "no python3";
+    ASSERT_PYTHON();
     zenk::testing::TempTree tree;
     std::string out = tree.dir("days");
-    ASSERT_TRUE(RunQuietly("python3 " + Tool() + " --synthetic-days 2 --seed 7 --out " + out));
+    ASSERT_TRUE(RunQuietly(test::JrdbGen("--synthetic-days 2 --seed 7 --out " + test::Quoted(out))));
     // The second day (a Sunday): its runners' previous runs are the first day's results.
     auto first = ReadFile<Result>(out + "/SED250104.txt", 374, ReadResult);
     auto entries = ReadFile<Entry>(out + "/KYI250105.txt", 1022, ReadEntry);

@@ -18,8 +18,8 @@ std::string U8(std::u16string_view s) { return ToUtf8(s); }
 class TempFolder {
 public:
     TempFolder() {
-        char pattern[] = "/tmp/zenk-meetings-XXXXXX";
-        path_ = mkdtemp(pattern);
+        std::string pattern = (fs::temp_directory_path() / "zenk-meetings-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
     }
     ~TempFolder() { fs::remove_all(path_); }
     const std::string& path() const { return path_; }

@@ -394,6 +394,23 @@ TEST(StoreTransaction, AWriterKilledAnywhereLeavesWholeFilesOnly) {
 
 // ---- The schema ----
 
+// A backtest of one meeting and a rebuild of the tables read the winners through their
+// index, never every result: the statements must say what the index says.
+TEST(StoreSchema, WinnersAreReadThroughTheirIndex) {
+    TempTree dir;
+    const std::string path = (dir.path / "zenk.db").string();
+    { Store store(path); }
+    Db db(path);
+    for (const std::string& where : {WinnerSql(), "date < '20260101' AND " + WinnerSql()}) {
+        std::string plan;
+        for (const std::string& row :
+             db.rows("EXPLAIN QUERY PLAN SELECT raw FROM results WHERE " + where + " ORDER BY date, race_key, horse_no"))
+            plan += row + "\n";
+        EXPECT_NE(plan.find("results_winners"), std::string::npos) << where << "\n" << plan;
+        EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    }
+}
+
 TEST(StoreSchema, ANewStoreIsOfTheCurrentVersionInWalMode) {
     StoreFolder f;
     { Store store(f.path); }
@@ -493,9 +510,6 @@ TEST(StoreRead, LinesComeInTheOrderTheArchivesAndTablesNeed) {
     store.put(Finish("06255501", "01", "3456789020251220"));
     EXPECT_EQ(store.resultLinesOn("09", "20251221"),
               (std::vector<std::string>{"SED09255801012345678920251221", "SED09255801051234567820251221"}));
-    std::vector<std::string> all;
-    store.forEachStoredResult([&](const Store::StoredResult& r) { all.emplace_back(r.line); });
-    EXPECT_EQ(all.size(), 3u);
     EXPECT_FALSE(store.resultLine("9999999920251221"));
     EXPECT_FALSE(store.jockeyLine("99999"));
     EXPECT_FALSE(store.dayLine("06", "20260103"));
@@ -507,6 +521,65 @@ TEST(StoreRead, LinesComeInTheOrderTheArchivesAndTablesNeed) {
     EXPECT_EQ(store.writtenTable("ZENK.DAT"), table);
     store.setWrittenTable("ZENK.DAT", "");
     EXPECT_EQ(store.writtenTable("ZENK.DAT"), "");
+}
+
+// ---- Kept predictions and fits ----
+
+// A backtest's prediction or fit reads back only under the seed and basis it was kept with,
+// and only for the meetings and months asked for; keeping one again replaces it.
+TEST(StoreKept, PredictionsAndFitsReadBackUnderTheirSeedAndBasisOnly) {
+    TempTree dir;
+    Store store((dir.path / "zenk.db").string());
+    const MeetingId jan5{"20250105", "06"}, jan6{"20250106", "06"}, jan6k{"20250106", "09"}, jan12{"20250112", "06"};
+    const std::string nul("c\0d", 3);
+    store.keepPredictions({{jan5, "a"}, {jan6, "b"}, {jan6k, nul}, {jan12, "e"}}, 5, "basis");
+    store.keepPredictions({{jan5, "seed 6"}}, 6, "basis");
+    auto kept = [&](const std::vector<MeetingId>& meetings, uint64_t seed, const char* basis) {
+        std::vector<std::string> out;
+        store.forEachKeptPrediction(meetings, seed, basis, [&](const MeetingId& m, std::string_view body) {
+            out.push_back(m.place + m.date + " " + std::string(body));
+        });
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    struct Case {
+        std::vector<MeetingId> meetings;
+        uint64_t seed;
+        const char* basis;
+        std::vector<std::string> want;
+    };
+    for (const Case& c : std::vector<Case>{{{jan12, jan5}, 5, "basis", {"0620250105 a", "0620250112 e"}},
+                                           {{jan6k}, 5, "basis", {"0920250106 " + nul}},
+                                           {{jan5}, 6, "basis", {"0620250105 seed 6"}},
+                                           {{jan5}, 5, "other", {}},
+                                           {{}, 5, "basis", {}}})
+        EXPECT_EQ(kept(c.meetings, c.seed, c.basis), c.want) << c.meetings.size() << " meetings, seed " << c.seed
+                                                             << ", " << c.basis;
+    store.keepPredictions({{jan5, "f"}}, 5, "new");
+    EXPECT_TRUE(kept({jan5}, 5, "basis").empty());
+    EXPECT_EQ(kept({jan5}, 5, "new"), (std::vector<std::string>{"0620250105 f"}));
+
+    // Fits, as many with their parameters as without, the doubles as they were.
+    store.keepFits({{"202501", 0, std::nullopt}, {"202503", 600, Store::KeptFit::Parameters{0.1, -2.5, 1.0 / 3}}}, 5,
+                   "basis");
+    auto fits = [&](const std::vector<std::string>& months, uint64_t seed, const char* basis) {
+        std::ostringstream out;
+        out << std::hexfloat;
+        for (const Store::KeptFit& f : store.keptFits(months, seed, basis)) {
+            out << f.month << " " << f.races;
+            if (const auto& p = f.parameters) out << " " << p->alpha << " " << p->beta << " " << p->alphaAlone;
+            out << ";";
+        }
+        return out.str();
+    };
+    std::ostringstream want;
+    want << std::hexfloat << "202503 600 " << 0.1 << " " << -2.5 << " " << 1.0 / 3 << ";202501 0;";
+    EXPECT_EQ(fits({"202503", "202502", "202501"}, 5, "basis"), want.str());
+    EXPECT_EQ(fits({"202501"}, 6, "basis"), "");
+    EXPECT_EQ(fits({"202501"}, 5, "other"), "");
+    store.keepFits({{"202501", 700, Store::KeptFit::Parameters{1, 2, 3}}}, 5, "new");
+    EXPECT_EQ(fits({"202501"}, 5, "basis"), "");
+    EXPECT_EQ(fits({"202501"}, 5, "new"), "202501 700 0x1p+0 0x1p+1 0x1.8p+1;");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <archive_entry.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 #include <fstream>
 #include <map>
@@ -12,6 +13,7 @@
 #include <stdexcept>
 
 #include "folder/lzhwriter.h"
+#include "python.h"
 #include "server.h"
 
 namespace zenk::test {
@@ -106,6 +108,10 @@ fs::path MemberArea::yearly(const std::string& kind, int year) {
 }
 
 bool GenerateDays(const fs::path& out, int days, int seed) {
+    if (!PythonMissing().empty()) {
+        std::fprintf(stderr, "%s\n", PythonMissing().c_str());
+        return false;
+    }
     return RunProgram({ZENK_PYTHON, ZENK_JRDBGEN, "--synthetic-days", std::to_string(days), "--seed",
                        std::to_string(seed), "--out", out.string()},
                       "/dev/null") == 0;

@@ -15,6 +15,8 @@
 #include <sstream>
 #include <thread>
 
+#include "python.h"
+
 extern char** environ;
 
 namespace zenk::test {
@@ -102,6 +104,10 @@ JrdbServer::JrdbServer(const ServerOptions& options) : options_(options) {
         if (!fs::exists(options.faults)) setFaults("{}");
     }
     if (!options.log.empty()) args_.insert(args_.end(), {"--log", options.log.string()});
+    if (!PythonMissing().empty()) {
+        std::fprintf(stderr, "%s\n", PythonMissing().c_str());
+        return;
+    }
 
     // Both close on exec: neither the server nor any later child (zenk-cli) holds the
     // test's ends, so the server sees its standard input close when the test goes.

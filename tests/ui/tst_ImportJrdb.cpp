@@ -18,6 +18,7 @@
 #include "frmYosou.h"
 #include "frmZenk.h"
 #include "gui_test_base.h"
+#include "python.h"
 
 using namespace zenk;
 using namespace zenk::testing;
@@ -153,6 +154,7 @@ private slots:
 };
 
 void tst_ImportJrdb::initTestCase() {
+    QVERIFY_PYTHON();
     pack_ = MakePack(downloads_);
     QVERIFY(!pack_.isEmpty());
 }

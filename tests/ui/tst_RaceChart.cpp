@@ -18,6 +18,8 @@
 #include "gui_test_base.h"
 #include "import/importer.h"
 #include "predict/run.h"
+#include "python.h"
+#include "race_chart_support.h"
 #include "results/meetingtable.h"
 #include "store/sqlite.h"
 #include "store/store.h"
@@ -27,17 +29,6 @@ using namespace zenk;
 using namespace zenk::testing;
 
 namespace {
-
-struct Window {
-    Window(const AppFolderFixture& app, RecordingDialogs& dialogs)
-        : form(ZenkOptions{app.path(), app.settingsFile(), &dialogs}) {
-        form.Form_Load();
-        form.lstFiles->setCurrentRow(0);
-        form.resize(1000, 800);
-        form.show();
-    }
-    frmZenk form;
-};
 
 // The K pane's lines of the race with this number: heading to the closing double rule.
 QStringList RaceBlock(const QString& k, int raceNo) {
@@ -51,7 +42,6 @@ QStringList RaceBlock(const QString& k, int raceNo) {
     return {};
 }
 
-#ifdef ZENK_JRDBGEN
 // A race of eight runners whose past runs rank them by number, so that the prediction
 // makes 1 its ◎ and 1-2 its first pair. With results, each finishes in the order of its
 // number among those that run; `irregular` gives the 異常区分 of some (1 取消, 2 除外,
@@ -85,8 +75,7 @@ QJsonObject Race(int no, bool results, std::map<int, int> irregular, int win, st
 // (2601036) with results for races 1 (5 取消, 8 中止; ◎ and its pair win) and 2 (◎ 除外:
 // refunded), none for race 3; 東京 (2601035) without any results.
 void ImportAndPredict(const AppFolderFixture& app) {
-    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
-        QVERIFY(QFile::copy(QStringLiteral(ZENK_SAMPLE "/") + QLatin1String(table), app.file(QLatin1String(table))));
+    CopySampleTables(app);
     const QJsonObject nakayama{{"date", "20260103"}, {"place", "06"},
                                {"races", QJsonArray{Race(1, true, {{5, 1}, {8, 3}}, 1, {1, 2}),
                                                     Race(2, true, {{1, 2}}, 2, {2, 3}), Race(3, false, {}, 1, {1, 2})}}};
@@ -119,29 +108,15 @@ void ImportAndPredict(const AppFolderFixture& app) {
     }
 }
 
-// Shows the meeting of this list row in the chart, on race `raceNo`, once its chances are in.
-const ChartRace* ShowMeeting(frmZenk& form, int row, int raceNo) {
-    form.lstFiles->setCurrentRow(row);
-    form.raceChart->setShown(false);
-    form.raceChart->setShown(true);
-    form.raceChart->waitForChances();
-    return form.raceChart->chart->showRace(raceNo) ? form.raceChart->chart->chartRace() : nullptr;
-}
-
 // Sixty generated days (2025-01-04 on, three meetings a day) imported into the folder's
 // store, with the reports of two of its meetings: 2502016 (1 February at 中山: 2025-01's races
 // only, too few for a fit) and 2507277 (27 July at 中京: fitted on the races before July).
 void ImportSyntheticDays(const AppFolderFixture& app) {
-    for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
-        QVERIFY(QFile::copy(QStringLiteral(ZENK_SAMPLE "/") + QLatin1String(table), app.file(QLatin1String(table))));
+    CopySampleTables(app);
     QTemporaryDir packs;
     QVERIFY(packs.isValid());
-    QProcess gen;
-    gen.start(QStringLiteral(ZENK_PYTHON), {QStringLiteral(ZENK_JRDBGEN), QStringLiteral("--synthetic-days"),
-                                           QStringLiteral("60"), QStringLiteral("--seed"), QStringLiteral("7"),
-                                           QStringLiteral("--out"), packs.path()});
-    QVERIFY(gen.waitForFinished(120000));
-    QVERIFY2(gen.exitCode() == 0, gen.readAllStandardError().constData());
+    GenerateSyntheticDays(packs.path(), 60, 7);
+    if (QTest::currentTestFailed()) return;
     std::vector<std::string> paths;
     for (const QString& name : QDir(packs.path()).entryList(QDir::Files, QDir::Name))
         paths.push_back(QDir(packs.path()).filePath(name).toStdString());
@@ -154,19 +129,12 @@ void ImportSyntheticDays(const AppFolderFixture& app) {
     }
 }
 
-int RowOf(const frmZenk& form, const QString& key) {
-    for (int i = 0; i < form.lstFiles->count(); ++i)
-        if (form.lstFiles->item(i)->text().startsWith(key)) return i;
-    return -1;
-}
-
 int PixelsOf(const QImage& image, const QRect& area, const QColor& colour) {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x) n += image.pixelColor(x, y) == colour;
     return n;
 }
-#endif
 
 }  // namespace
 
@@ -416,9 +384,7 @@ void tst_RaceChart::marksInColourKeepThePlainText() {
 // highlighted, and what ◎ and the pairs paid; a race without results says so, and a
 // meeting without any is drawn exactly as without a store.
 void tst_RaceChart::resultsStandBesideTheMarks() {
-#ifndef ZENK_JRDBGEN
-    QSKIP("needs Python for the JRDB generator");
-#else
+    QVERIFY_PYTHON();
     AppFolderFixture app;
     ImportAndPredict(app);
     if (QTest::currentTestFailed()) return;
@@ -489,17 +455,28 @@ void tst_RaceChart::resultsStandBesideTheMarks() {
     w.form.raceChart->chart->setMeeting(read.meeting);
     w.form.raceChart->chart->setChances(&chances);
     QCOMPARE(w.form.raceChart->chart->canvas->grab().toImage(), shown);
+
+    // The results of 2601036 without its race card in the store (SED and HJC imported, BAC
+    // and KYI not; the reports came from elsewhere): the results as before, and no chances,
+    // saying why.
+    Connection(AppFolder(app.folder()).storePath())
+        .exec("DELETE FROM entries WHERE race_key IN (SELECT race_key FROM races WHERE date = '20260103' "
+              "AND place = '06'); DELETE FROM races WHERE date = '20260103' AND place = '06';");
+    race = ShowMeeting(w.form, 0, 1);
+    QVERIFY(race);
+    QCOMPARE(race->resultLine, cases[0].resultLine);
+    QCOMPARE(race->win.front().outcome, cases[0].pickOutcome);
+    QCOMPARE(w.form.raceChart->chart->chances()->line,
+             QStringLiteral("補正: 出馬表 (BAC・KYI) が取り込まれていないため予想できません"));
+    for (const ChartRunner& r : race->runners) QVERIFY(!r.blend && !r.expectedReturn);
     QVERIFY(d.messages.empty());
-#endif
 }
 
 // A store the window cannot read now, or at all, gives a chart without results that says
 // why under each race, and no message box; one in the middle of an import's write still
 // gives the results committed.
 void tst_RaceChart::storeThatCannotBeReadShowsNoResults() {
-#ifndef ZENK_JRDBGEN
-    QSKIP("needs Python for the JRDB generator");
-#else
+    QVERIFY_PYTHON();
     AppFolderFixture app;
     ImportAndPredict(app);
     if (QTest::currentTestFailed()) return;
@@ -551,16 +528,13 @@ void tst_RaceChart::storeThatCannotBeReadShowsNoResults() {
     }
     // Reading never makes a store.
     QVERIFY(!QFile::exists(QString::fromStdString(db)));
-#endif
 }
 
 // Each runner's 補正勝率 and 期待値 are the blend of its model and market chances by its
 // month's fit, and the race's best expected return of 100 or more is marked 妙味. A month
 // with too few races before it has empty columns and says how many it needs.
 void tst_RaceChart::chancesStandBesideTheRunners() {
-#ifndef ZENK_JRDBGEN
-    QSKIP("needs Python for the JRDB generator");
-#else
+    QVERIFY_PYTHON();
     AppFolderFixture app;
     ImportSyntheticDays(app);
     if (QTest::currentTestFailed()) return;
@@ -650,7 +624,6 @@ void tst_RaceChart::chancesStandBesideTheRunners() {
     pane->chart->canvas->grab();
     QVERIFY(!pane->chart->canvas->chanceColumns().isEmpty());
     QVERIFY(d.messages.empty());
-#endif
 }
 
 QTEST_MAIN(tst_RaceChart)

@@ -17,13 +17,15 @@ namespace {
 // keeps its settings and runtime files there too.
 struct Sandbox {
     Sandbox() {
+        saved = qgetenv("TMPDIR");
         qputenv("TMPDIR", dir.path().toUtf8());
         env.insert(QStringLiteral("TMPDIR"), dir.path());
         for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_RUNTIME_DIR"})
             env.insert(QLatin1String(name), dir.path());
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     }
-    ~Sandbox() { qunsetenv("TMPDIR"); }
+    // The process's own temporary folder again (tests/sandbox.cpp's).
+    ~Sandbox() { qputenv("TMPDIR", saved); }
     QString socketPath() const { return dir.filePath(InstanceName(QStringLiteral("zenk"))); }
     void start(QProcess& p) const {
         p.setProcessEnvironment(env);
@@ -32,6 +34,7 @@ struct Sandbox {
     }
     QTemporaryDir dir;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    QByteArray saved;
 };
 
 void Stop(QProcess& p) {

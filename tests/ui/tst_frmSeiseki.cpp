@@ -8,7 +8,6 @@
 #include <QDateEdit>
 #include <QMenuBar>
 #include <QPdfWriter>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -24,7 +23,10 @@
 #include "gui_test_base.h"
 #include "import/importer.h"
 #include "predict/runstate.h"
+#include "python.h"
+#include "results/meetingtable.h"
 #include "results/raceresult.h"
+#include "store/sqlite.h"
 #include "store/store.h"
 #include "widgets.h"
 
@@ -88,23 +90,28 @@ int DiagonalPoints(const QImage& image, const QRect& area) {
     return found;
 }
 
-// `days` generated meeting days (seed 7) imported into the folder's store.
+// The first `days` generated meeting days (seed 7) imported into the folder's store. The
+// sixty days are made once, at build time (ZENK_JRDB_DAYS): generating them takes longer
+// than a test should wait. The first N of them are what --synthetic-days N makes.
 void ImportSyntheticDays(const AppFolderFixture& app, int days) {
-    QTemporaryDir packs;
-    QVERIFY(packs.isValid());
-    QProcess gen;
-    gen.start(QStringLiteral(ZENK_PYTHON), {QStringLiteral(ZENK_JRDBGEN), QStringLiteral("--synthetic-days"),
-                                           QString::number(days), QStringLiteral("--seed"), QStringLiteral("7"),
-                                           QStringLiteral("--out"), packs.path()});
-    QVERIFY(gen.waitForFinished(120000));
-    QCOMPARE(gen.exitCode(), 0);
+    QVERIFY_PYTHON();
+    const QDir generated(QStringLiteral(ZENK_JRDB_DAYS));
+    QVERIFY2(generated.exists(QStringLiteral("BAC250104.txt")),
+             "no generated days in " ZENK_JRDB_DAYS ": the build makes them (the target jrdb_days)");
     // The sample's tables, as a folder in use has them: the standard times of courses
     // that a few generated days cannot give come from them.
     for (const char* table : {"KIJUN.DAT", "ZENK.DAT", "KISYU.DAT"})
         QVERIFY(QFile::copy(QStringLiteral(ZENK_SAMPLE "/") + QLatin1String(table), app.file(QLatin1String(table))));
+    // Each file is one day's, named by its kind and the date (BAC250104.txt).
+    const QStringList names = generated.entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name);
+    QStringList dates;
+    for (const QString& name : names) dates << name.mid(3, 6);
+    dates.removeDuplicates();
+    dates.sort();
+    QVERIFY(dates.size() >= days);
     std::vector<std::string> files;
-    for (const QString& name : QDir(packs.path()).entryList(QDir::Files, QDir::Name))
-        files.push_back(QDir(packs.path()).filePath(name).toStdString());
+    for (const QString& name : names)
+        if (name.mid(3, 6) <= dates[days - 1]) files.push_back(generated.filePath(name).toStdString());
     jrdb::ImportListener quiet;
     const jrdb::ImportSummary summary = jrdb::ImportJrdb(AppFolder(app.folder()), files, {}, quiet);
     QVERIFY(summary.errors.empty());
@@ -221,16 +228,16 @@ private slots:
         auto pct = [](double f) { return QString::number(f * 100, 'f', 1) + u'%'; };
         const std::vector<Figure> figures{
             {frmSeiseki::Races, 0, double(t.races), QString::number(t.races)},
-            {frmSeiseki::WinRate, 0, t.pickWinRate, pct(t.pickWinRate)},
-            {frmSeiseki::WinRate, 1, t.favouriteWinRate, pct(t.favouriteWinRate)},
-            {frmSeiseki::Top3Rate, 0, t.pickTop3Rate, pct(t.pickTop3Rate)},
-            {frmSeiseki::PairRate, 0, t.pairWinRate, pct(t.pairWinRate)},
-            {frmSeiseki::PairsRate, 0, t.pairsWinRate, pct(t.pairsWinRate)},
+            {frmSeiseki::WinRate, 0, *t.pickWinRate, pct(*t.pickWinRate)},
+            {frmSeiseki::WinRate, 1, *t.favouriteWinRate, pct(*t.favouriteWinRate)},
+            {frmSeiseki::Top3Rate, 0, *t.pickTop3Rate, pct(*t.pickTop3Rate)},
+            {frmSeiseki::PairRate, 0, *t.pairWinRate, pct(*t.pairWinRate)},
+            {frmSeiseki::PairsRate, 0, *t.pairsWinRate, pct(*t.pairsWinRate)},
             {frmSeiseki::WinReturn, 0, *t.winReturn, QString::number(*t.winReturn, 'f', 1) + u'%'},
             {frmSeiseki::WinReturn, 1, *t.favouriteReturn, QString::number(*t.favouriteReturn, 'f', 1) + u'%'},
             {frmSeiseki::PairsReturn, 0, *t.pairsReturn, QString::number(*t.pairsReturn, 'f', 1) + u'%'},
-            {frmSeiseki::Brier, 0, t.brier, QString::number(t.brier, 'f', 4)},
-            {frmSeiseki::LogLoss, 0, t.logLoss, QString::number(t.logLoss, 'f', 4)},
+            {frmSeiseki::Brier, 0, *t.brier, QString::number(*t.brier, 'f', 4)},
+            {frmSeiseki::LogLoss, 0, *t.logLoss, QString::number(*t.logLoss, 'f', 4)},
         };
         for (const Figure& f : figures) {
             QTableWidgetItem* item = form.tblTotals->item(f.row, f.column);
@@ -390,6 +397,32 @@ private slots:
         QVERIFY2(legendPixels > 0 && blendPixels > legendPixels + 200,
                  qPrintable(QStringLiteral("%1 against %2").arg(blendPixels).arg(legendPixels)));
         QVERIFY(PixelsLike(drawn, CalibrationChart::kPointColour) > 10);
+    }
+
+    // Results without race cards (SED and HJC imported, BAC and KYI not): the period spans
+    // them, and a run says that no race could be predicted and why, with no rate of 0.
+    void resultsWithoutRaceCardsAreSaid() {
+        AppFolderFixture bare;
+        for (const QString& name : {QStringLiteral("zenk.db"), QStringLiteral("zenk.db-wal")})
+            if (QFile::exists(app.file(name))) QVERIFY(QFile::copy(app.file(name), bare.file(name)));
+        Connection(AppFolder(bare.folder()).storePath()).exec("DELETE FROM entries; DELETE FROM races;");
+        RecordingDialogs dialogs;
+        frmSeiseki form(nullptr, dialogs, AppFolder(bare.folder()));
+        QCOMPARE(form.dtpFrom->date(), kFirstDay);
+        QCOMPARE(form.dtpTo->date(), kLastDay);
+        QVERIFY(form.Run());
+        QVERIFY(dialogs.messages.empty());
+        QCOMPARE(form.lblStatus->text(),
+                 QStringLiteral("予想できたレースがありません。") + Q(results::WithoutRaceCardsText(3 * kDays)));
+        QCOMPARE(form.tblTotals->item(frmSeiseki::Races, 0)->text(), QStringLiteral("0"));
+        for (int row : {frmSeiseki::WinRate, frmSeiseki::Top3Rate, frmSeiseki::PairRate, frmSeiseki::PairsRate,
+                        frmSeiseki::WinReturn, frmSeiseki::Brier, frmSeiseki::LogLoss})
+            for (int column : {0, 1}) {
+                QVERIFY2(form.tblTotals->item(row, column)->text() == QStringLiteral("—"),
+                         qPrintable(form.tblTotals->verticalHeaderItem(row)->text()));
+                QVERIFY(!form.tblTotals->item(row, column)->data(Qt::UserRole).isValid());
+            }
+        QVERIFY(form.txtSummary->toPlainText().contains(QStringLiteral("\n◎ 勝率 -  3着内率 -\n")));
     }
 
     // What cannot be counted is said, and nothing is shown.
