@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <optional>
-#include <tuple>
 
 #include "base/racecourse.h"
 #include "import/rebuild.h"
@@ -34,8 +33,7 @@ std::string MonthsBefore(std::string_view yyyymmdd, int months) {
 }
 
 PastResults::PastResults(Store& store) : days_(store.resultDays()) {
-    std::sort(days_.begin(), days_.end(),
-              [](const MeetingId& a, const MeetingId& b) { return std::tie(a.date, a.place) < std::tie(b.date, b.place); });
+    std::sort(days_.begin(), days_.end());   // by date, then racecourse
 }
 
 void PastResults::slide(Store& store, std::string_view start, std::string_view end) {
