@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 
 #include "folder/appfolder.h"
@@ -103,9 +102,9 @@ std::vector<std::u16string> ArchiveNames(const std::string& appFolder) {
 }
 
 bool HasStore(const std::string& appFolder) {
-    const std::string path = AppFolder(appFolder).storePath();
-    if (std::filesystem::exists(path)) return true;
-    PrintError(u"zenk-cli: 成績データベースがありません (" + FromUtf8(path) +
+    const AppFolder folder(appFolder);
+    if (folder.hasStore()) return true;
+    PrintError(u"zenk-cli: 成績データベースがありません (" + FromUtf8(folder.storePath()) +
                u" がありません。JRDB のデータを zenk-cli import で取り込んでください)");
     return false;
 }

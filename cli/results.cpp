@@ -1,5 +1,4 @@
 // zenk-cli results: a meeting's results from the store beside the picks of its W report.
-#include <filesystem>
 #include <iostream>
 
 #include "command.h"
@@ -59,7 +58,7 @@ int Results::execute(const Arguments& args) const {
     const AppFolder app(args.appFolder());
 
     // Reading never makes a store: a folder without one has no results.
-    if (!std::filesystem::exists(app.storePath())) {
+    if (!app.hasStore()) {
         PrintError(u"zenk-cli: 成績がありません (" + FromUtf8(app.storePath()) +
                    u" がありません。JRDB のデータを zenk-cli import で取り込んでください)");
         return kFailed;

@@ -369,7 +369,6 @@ void RaceChart::keyPressEvent(QKeyEvent* e) {
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QThread>
-#include <filesystem>
 
 namespace zenk {
 
@@ -436,7 +435,7 @@ void RaceChartPane::reload() {
     chart->setMeeting(read.meeting, results.table ? &*results.table : nullptr, results.unreadable);
     // The chances may take long (a month's first fit predicts every meeting before it):
     // the chart shows the rest meanwhile. A folder without a store has none to work out.
-    if (!std::filesystem::exists(app.storePath())) return;
+    if (!app.hasStore()) return;
     chancesKey_ = entry->name;
     const ChartChances pending{chancesKey_, std::nullopt, ChancesPendingLine()};
     chart->setChances(&pending);

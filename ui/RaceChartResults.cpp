@@ -3,7 +3,6 @@
 #include <QLocale>
 #include <algorithm>
 #include <exception>
-#include <filesystem>
 
 #include "backtest/output.h"
 #include "folder/meetings.h"
@@ -71,7 +70,7 @@ ChartResults ReadChartResults(const AppFolder& app, const std::u16string& key, c
     if (!IsValidArchiveKey(key)) return {};
     try {
         // Opening would make a store where there is none.
-        if (!std::filesystem::exists(app.storePath())) return {};
+        if (!app.hasStore()) return {};
         Store store(app.storePath());
         const std::string archiveKey = ToUtf8(key);
         const std::optional<MeetingId> meeting = results::FindStoredMeeting(store, archiveKey);
@@ -127,7 +126,7 @@ std::optional<ChartChances> ReadChartChances(const AppFolder& app, const std::u1
     out.key = key;
     try {
         // Opening would make a store where there is none.
-        if (!std::filesystem::exists(app.storePath())) return std::nullopt;
+        if (!app.hasStore()) return std::nullopt;
         // Held as zenk-cli chances holds it: the predictions and fits it keeps are written.
         RunLock lock = app.lock(std::chrono::milliseconds(3000));
         if (!lock.held()) {

@@ -73,6 +73,11 @@ std::string AppFolder::tablePath(std::string_view name) const { return FindNoCas
 std::string AppFolder::lockPath() const { return RunLock::LockPath(path_); }
 std::string AppFolder::storePath() const { return JoinPath(path_, kStoreFile); }
 
+bool AppFolder::hasStore() const {
+    std::error_code ec;
+    return fs::exists(storePath(), ec);
+}
+
 bool AppFolder::makeFolders() const {
     bool ok = true;
     for (const std::string& sub : {archiveFolder(), reportFolderW(), reportFolderK()}) {

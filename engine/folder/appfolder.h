@@ -68,6 +68,7 @@ public:
     std::string tablePath(std::string_view name) const;        // a reference table, any case
     std::string lockPath() const;
     std::string storePath() const;                             // <folder>/zenk.db
+    bool hasStore() const;                                     // whether it exists
 
     // ---- What the folder holds ----
     // Makes the folder with its archive and report folders. False when one could not be made.

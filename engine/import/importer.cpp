@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <ctime>
-#include <filesystem>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -327,8 +326,7 @@ namespace {
 ImportSummary ImportGathered(const AppFolder& folder, Gathered gathered, const ImportOptions& options,
                              ImportListener& listener, ImportSummary summary) {
     // Nothing to store and no store to derive from: a name mistyped makes no folder.
-    std::error_code ec;
-    if (gathered.files.empty() && !std::filesystem::exists(folder.storePath(), ec)) return summary;
+    if (gathered.files.empty() && !folder.hasStore()) return summary;
     if (!folder.makeFolders()) {
         summary.errors.push_back(U(folder.path()) + u": データフォルダーを作れません。");
         return summary;
